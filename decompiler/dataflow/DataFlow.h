@@ -229,7 +229,10 @@ public:
     // Replaces the register and temporary reads of the tree by their
     // definitions' values, operands first; answers the new root. Write
     // targets (assignment, increment and pop operands) are not reads.
-    ExprNode *SubstituteUses(ExprNode *tree, Statement *statement);
+    // `effectFree`, when given, is set when the tree is known to hold no
+    // node that changes anything (so KillEffects has nothing to do there);
+    // false says only that it was not looked at or holds one.
+    ExprNode *SubstituteUses(ExprNode *tree, Statement *statement, bool *effectFree = nullptr);
     // One block's statements in order (marks it visited).
     void PropagateBlock(BasicBlock *block);
     // Depth first from the entry block; a block with one predecessor

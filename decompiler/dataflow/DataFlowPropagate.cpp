@@ -687,8 +687,10 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     return substituted(value);
 }
 
-ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
+ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *effectFree)
 {
+    if (effectFree)
+        *effectFree = false;
     if (!tree)
         return tree;
     ExprNode *root = tree;
@@ -727,14 +729,15 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     const bool holdBefore = holdPlainReads_;
     std::vector<int> heldBefore;
     heldBefore.swap(heldReads_);
+    const bool effectBefore = effectBeforeReads_;
     // Every read of the tree happens before anything it changes when it
     // changes nothing below its root (a place read twice reads one value);
     // an effect other than the root's assigned call or intrinsic may come
-    // before its reads.
-    const EffectsBelowRoot effects = FindEffectsBelowRoot(tree, EffectAfterReads(tree));
-    holdPlainReads_ = !effects.any;
-    const bool effectBefore = effectBeforeReads_;
-    effectBeforeReads_ = effects.besidesExcept;
+    // before its reads. Only a read that has a definition asks
+    // (SubstituteUse), so the tree is looked at when the first such read
+    // is met: nothing has been replaced before it.
+    bool effectsKnown = false;
+    EffectsBelowRoot effects;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -749,6 +752,12 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
             }
             const NodeDef *def = GetDef(NodeIndex(n));
             const int depth = def ? def->depth : 1;
+            if (def && !effectsKnown) {
+                effects = FindEffectsBelowRoot(tree, EffectAfterReads(tree));
+                effectsKnown = true;
+                holdPlainReads_ = !effects.any;
+                effectBeforeReads_ = effects.besidesExcept;
+            }
             ExprNode *value = SubstituteUse(n, statement, frame.depth);
             const Replacement made{value, value == n ? 1 : depth + (IsZeroExtension(value) ? 1 : 0)};
             if (fewCount < kFewPlaces) {
@@ -784,6 +793,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     // bytes are not needed.
     if (extensions_ != extensionsBefore)
         root = DropNeedlessZeroExtensions(root);
+    // The values put in change nothing (RecordDef takes none that does),
+    // so the tree holds an effect only where it held one before.
+    if (effectFree)
+        *effectFree = effectsKnown && !effects.any && !IsEffectNode(tree);
     return root;
 }
 
@@ -791,7 +804,13 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
 {
     if (!root)
         return;
-    const int sp = StackPointerIndex();
+    // The stack pointer's index, found at the first push or pop.
+    int sp = -2;
+    auto stackPointer = [&] {
+        if (sp == -2)
+            sp = StackPointerIndex();
+        return sp;
+    };
     auto killTarget = [&](ExprNode *target) {
         const int index = ExprNode::IsPlaceNode(target) && !ExprNode::IsMemoryReference(target) ? NodeIndex(target) : -1;
         if (index >= 0) {
@@ -821,11 +840,11 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
                 KillForCall(n);
             break;
         case kExprPush:
-            KillWrite(sp);
+            KillWrite(stackPointer());
             KillDefsReadingMemory();
             break;
         case kExprPop:
-            KillWrite(sp);
+            KillWrite(stackPointer());
             if (n->left)
                 killTarget(n->left);
             break;
@@ -862,15 +881,17 @@ void DataFlow::PropagateBlock(BasicBlock *block)
         if (root->kind == kExprAssign && root->left != root && ExprNode::IsPlaceNode(root->left) &&
             !ExprNode::IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
             const uint64_t extensionsBefore = extensions_;
+            bool effectFree = false;
             if (root->right && root->right->kind == kExprCall)
                 root->right = PropagateStatement(root->right, s, block, i, true);
             else
-                root->right = SubstituteUses(root->right, s);
+                root->right = SubstituteUses(root->right, s, &effectFree);
             // A part of the register or a narrow temporary takes the value
             // without its zero extension.
             if (extensions_ != extensionsBefore)
                 DropNeedlessZeroExtensions(root);
-            KillEffects(root->right, false);
+            if (!effectFree)
+                KillEffects(root->right, false);
             handledCall_ = nullptr;
             // In the full mode a value computed from constants alone
             // ("lui; addiu", a PC thunk's address plus an offset) is
@@ -887,13 +908,15 @@ void DataFlow::PropagateBlock(BasicBlock *block)
                 RecordDef(root->left->payload.location, root->right, s);
             continue;
         }
+        bool effectFree = false;
         if (root->kind == kExprCall) {
             s->expr->root = PropagateStatement(root, s, block, i, false);
         } else {
-            s->expr->root = SubstituteUses(root, s);
+            s->expr->root = SubstituteUses(root, s, &effectFree);
             TrimSystemCallArguments(s->expr->root);
         }
-        KillEffects(s->expr->root, false);
+        if (!effectFree)
+            KillEffects(s->expr->root, false);
         handledCall_ = nullptr;
     }
 }
