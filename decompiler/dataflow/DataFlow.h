@@ -312,6 +312,11 @@ public:
     // `stripCallResults` an unread call result keeps only the call.
     // Answers whether anything changed. Only with flagRemoveUnused.
     bool RemoveDeadAssignments(bool stripCallResults);
+    // The same with the reads per index it works from: counted afresh
+    // unless `readsCurrent` says that `reads` still counts the statements
+    // as they are (a pass that changed nothing left them so). `reads` ends
+    // as the pass leaves them (empty when it did not count).
+    bool RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t> &reads, bool readsCurrent);
     // Removes assignments of named places that the processor says only
     // the procedure itself reads (Processor::IsProcedureLocalName) when
     // no statement of the procedure reads the place. Answers whether

@@ -435,6 +435,11 @@ int DataFlow::Run()
     for (const BasicBlock *block : proc->Analysis().blocks)
         statements += block ? block->statements.Count() : 0;
     PassLimit rounds("dead-assignment rounds", PassLimit::ForSize(statements));
+    // The reads per index the last dead-assignment pass left; when that
+    // pass changed nothing they still count the statements, and the pass
+    // that strips call results (nothing runs in between) starts from them.
+    std::vector<uint32_t> reads;
+    bool readsCurrent = false;
     do {
         rounds.Next();
         ClearDefs();
@@ -443,9 +448,10 @@ int DataFlow::Run()
         proc->TraceDump("------- Output from Liveness Analysis --------\n");
         PropagateForward();
         proc->TraceDump("------- Before Dead Assignment Removal --------\n");
-        removed = flagIterate && RemoveDeadAssignments(false);
+        removed = flagIterate && RemoveDeadAssignments(false, reads, false);
+        readsCurrent = flagIterate && !removed;
     } while (removed);
-    int result = RemoveDeadAssignments(true) ? 1 : 0;
+    int result = RemoveDeadAssignments(true, reads, readsCurrent) ? 1 : 0;
     if (!flagIterate)
         return result;
     // The live-out sets must describe the statements as they are now.
