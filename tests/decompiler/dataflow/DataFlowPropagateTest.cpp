@@ -343,6 +343,16 @@ TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
                 E(Ret())});
          },
          "__rcx =  *__rdi;\n__rax = @zav 0x00002000@L00002000@() + __rcx;\nreturn;\n"},
+        {"load, a read without a definition then a call inside the reader", [&] {
+             B({E(Set(R(rcx), N(kExprDeref, R(rdi)))),
+                E(Set(R(rax), N(kExprAdd, N(kExprAdd, R(rdx), Call(f, {})), R(rcx)))), E(Ret())});
+         },
+         "__rcx =  *__rdi;\n__rax = __rdx + @zav 0x00002000@L00002000@() + __rcx;\nreturn;\n"},
+        {"load, a store of a substituted value", [&] {
+             B({E(Set(R(rdx), N(kExprDeref, R(rdi)))), E(Set(R(rcx), C(5))),
+                E(Set(N(kExprDeref, R(rdi)), R(rcx))), E(Set(R(rax), R(rdx))), E(Ret())});
+         },
+         "__rdx =  *__rdi;\n *__rdi = 5;\n__rax = __rdx;\nreturn;\n"},
         {"load, call then a pure intrinsic inside the reader", [&] {
              B({E(Set(R(rcx), N(kExprDeref, R(rdi)))),
                 E(Set(R(rax), N(kExprAdd, N(kExprAdd, Call(f, {}), op(kIntrinsicBitScanForward, R(rdx))), R(rcx)))),
