@@ -337,17 +337,28 @@ bool AddressOfNamedObject(const ExprNode *n, DepthMemo &depth)
     return true;
 }
 
-} // namespace
+// A node with no operand the description walks into: a place, or a node
+// without operands. Its depth is 1.
+bool IsDescribedLeaf(const ExprNode *n)
+{
+    return ExprNode::IsPlaceNode(n) || ((!n->left || n->left == n) && (!n->right || n->right == n));
+}
 
-void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
+// DescribeValue's walk. Post-order with its own stack; each node once, its
+// depth memoised. Without `memoLeaves` a leaf is described at each of its
+// links and left out of the memo (what it adds is the same each time, its
+// depth is 1), and the walk gives up (false) at the address of a named
+// object, whose operands get their depths in the memo without a walk
+// (AddressOfNamedObject), so that a leaf among them met again counts as
+// met.
+bool DescribeNodes(const DataFlow &df, const ExprNode *value, NodeDef &def, bool &effects, bool memoLeaves)
 {
     effects = false;
     def.reads.clear();
     def.readsMemory = false;
     def.depth = 0;
     if (!value)
-        return;
-    // Post-order with its own stack; each node once, its depth memoised.
+        return true;
     DepthMemo depth;
     struct Frame {
         const ExprNode *node;
@@ -356,38 +367,15 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
     SmallStack<Frame> stack{{value, false}};
     // The indices read, gathered in place and stored once at the end.
     SmallStack<int> reads;
-    while (!stack.empty()) {
-        Frame frame = stack.back();
-        stack.pop_back();
-        const ExprNode *n = frame.node;
-        if (!frame.expanded) {
-            if (depth.Find(n))
-                continue;
-            depth.Add(n, 1); // a cycle back to n sees a finished node
-            stack.push_back({n, true});
-            if (ExprNode::IsPlaceNode(n) || AddressOfNamedObject(n, depth))
-                continue;
-            if (n->left && n->left != n && !depth.Find(n->left))
-                stack.push_back({n->left, false});
-            if (n->right && n->right != n && !depth.Find(n->right))
-                stack.push_back({n->right, false});
-            continue;
-        }
-        int d = 1;
-        if (!ExprNode::IsPlaceNode(n)) {
-            if (n->left && n->left != n)
-                d = std::max(d, depth.DepthOf(n->left) + 1);
-            if (n->right && n->right != n)
-                d = std::max(d, depth.DepthOf(n->right) + 1);
-        }
-        depth.Put(n, d);
+    // The node's own part of the description.
+    auto describe = [&](const ExprNode *n) {
         if (HasEffects(n->kind))
             effects = true;
         switch (n->kind) {
         case kExprTemp:
         case kExprLocation:
         case kExprParamLocation: {
-            int index = NodeIndex(n);
+            int index = df.NodeIndex(n);
             if (index >= 0)
                 reads.push_back(index);
             const Location *loc = n->payload.location;
@@ -419,10 +407,61 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         default:
             break;
         }
+    };
+    // A child's depth: a leaf's is 1 where leaves are not memoised.
+    auto depthOf = [&](const ExprNode *child) {
+        return !memoLeaves && IsDescribedLeaf(child) ? 1 : depth.DepthOf(child);
+    };
+    while (!stack.empty()) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        const ExprNode *n = frame.node;
+        if (!frame.expanded) {
+            if (!memoLeaves && IsDescribedLeaf(n)) {
+                describe(n);
+                continue;
+            }
+            if (depth.Find(n))
+                continue;
+            depth.Add(n, 1); // a cycle back to n sees a finished node
+            stack.push_back({n, true});
+            if (ExprNode::IsPlaceNode(n))
+                continue;
+            if (AddressOfNamedObject(n, depth)) {
+                if (!memoLeaves)
+                    return false;
+                continue;
+            }
+            if (n->left && n->left != n && (!memoLeaves || !depth.Find(n->left)))
+                stack.push_back({n->left, false});
+            if (n->right && n->right != n && (!memoLeaves || !depth.Find(n->right)))
+                stack.push_back({n->right, false});
+            continue;
+        }
+        int d = 1;
+        if (!ExprNode::IsPlaceNode(n)) {
+            if (n->left && n->left != n)
+                d = std::max(d, depthOf(n->left) + 1);
+            if (n->right && n->right != n)
+                d = std::max(d, depthOf(n->right) + 1);
+        }
+        depth.Put(n, d);
+        describe(n);
     }
-    def.depth = depth.DepthOf(value);
+    def.depth = depthOf(value);
     std::sort(reads.begin(), reads.end());
     def.reads.assign(reads.begin(), std::unique(reads.begin(), reads.end()));
+    return true;
+}
+
+} // namespace
+
+void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
+{
+    // Most values hold no address of a named object: their leaves need no
+    // memo.
+    if (!DescribeNodes(*this, value, def, effects, false))
+        DescribeNodes(*this, value, def, effects, true);
 }
 
 void DataFlow::SetDef(int index, NodeDef *def)
