@@ -749,20 +749,17 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
         int depth; // of the value
     };
     // Most statements read a few places: those are searched in order, a
-    // hash map takes over past kFewPlaces.
+    // FlatMap takes over past kFewPlaces.
     constexpr size_t kFewPlaces = 16;
     ExprNode *fewNodes[kFewPlaces];
     Replacement fewValues[kFewPlaces];
     size_t fewCount = 0;
-    std::unordered_map<ExprNode *, Replacement> replaced;
+    FlatMap<ExprNode *, Replacement> replaced;
     auto findReplaced = [&](ExprNode *n) -> const Replacement * {
         for (size_t i = 0; i < fewCount; ++i)
             if (fewNodes[i] == n)
                 return &fewValues[i];
-        if (replaced.empty())
-            return nullptr;
-        auto at = replaced.find(n);
-        return at == replaced.end() ? nullptr : &at->second;
+        return replaced.Find(n);
     };
     const uint64_t extensionsBefore = extensions_;
     const bool holdBefore = holdPlainReads_;
@@ -803,7 +800,7 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
                 fewNodes[fewCount] = n;
                 fewValues[fewCount++] = made;
             } else {
-                replaced.emplace(n, made);
+                replaced.Insert(n, made);
             }
             *frame.slot = value;
             continue;
