@@ -229,7 +229,10 @@ public:
     // Replaces the register and temporary reads of the tree by their
     // definitions' values, operands first; answers the new root. Write
     // targets (assignment, increment and pop operands) are not reads.
-    ExprNode *SubstituteUses(ExprNode *tree, Statement *statement);
+    // `effectFree`, when given, is set when the tree is known to hold no
+    // node that changes anything (so KillEffects has nothing to do there);
+    // false says only that it was not looked at or holds one.
+    ExprNode *SubstituteUses(ExprNode *tree, Statement *statement, bool *effectFree = nullptr);
     // One block's statements in order (marks it visited).
     void PropagateBlock(BasicBlock *block);
     // Depth first from the entry block; a block with one predecessor
@@ -309,6 +312,11 @@ public:
     // `stripCallResults` an unread call result keeps only the call.
     // Answers whether anything changed. Only with flagRemoveUnused.
     bool RemoveDeadAssignments(bool stripCallResults);
+    // The same with the reads per index it works from: counted afresh
+    // unless `readsCurrent` says that `reads` still counts the statements
+    // as they are (a pass that changed nothing left them so). `reads` ends
+    // as the pass leaves them (empty when it did not count).
+    bool RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t> &reads, bool readsCurrent);
     // Removes assignments of named places that the processor says only
     // the procedure itself reads (Processor::IsProcedureLocalName) when
     // no statement of the procedure reads the place. Answers whether

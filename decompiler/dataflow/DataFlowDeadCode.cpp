@@ -270,8 +270,16 @@ void DataFlow::FindUsesOf(Location *location, GrowableArray<Use *> &list)
 
 bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
 {
-    if (!flagRemoveUnused || !proc || !usable_)
+    std::vector<uint32_t> reads;
+    return RemoveDeadAssignments(stripCallResults, reads, false);
+}
+
+bool DataFlow::RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t> &reads, bool readsCurrent)
+{
+    if (!flagRemoveUnused || !proc || !usable_) {
+        reads.clear();
         return false;
+    }
     // The assignments as CollectAssignments lists them, kept by value: a
     // record on the heap for each would cost more than the rest of a pass.
     struct Candidate {
@@ -290,15 +298,17 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults)
     });
     // Reads per index, counted in one walk; a removed statement's reads are
     // taken off again, so an earlier assignment it alone read goes too.
-    std::vector<uint32_t> reads(static_cast<size_t>(nLocs), 0);
     auto count = [&](int index, ExprNode *) { ++reads[static_cast<size_t>(index)]; };
     auto uncount = [&](int index, ExprNode *) {
         if (reads[static_cast<size_t>(index)] > 0)
             --reads[static_cast<size_t>(index)];
     };
-    NestedListIterator it(*proc);
-    for (Statement *s = it.Last(); s; s = it.Prev())
-        ForEachStatementRead(*this, s, count);
+    if (!readsCurrent || reads.size() != static_cast<size_t>(nLocs)) {
+        reads.assign(static_cast<size_t>(nLocs), 0);
+        NestedListIterator it(*proc);
+        for (Statement *s = it.Last(); s; s = it.Prev())
+            ForEachStatementRead(*this, s, count);
+    }
 
     bool changed = false;
     std::vector<uint8_t> dropped(static_cast<size_t>(nLocs), 0);

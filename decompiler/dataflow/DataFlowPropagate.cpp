@@ -337,17 +337,28 @@ bool AddressOfNamedObject(const ExprNode *n, DepthMemo &depth)
     return true;
 }
 
-} // namespace
+// A node with no operand the description walks into: a place, or a node
+// without operands. Its depth is 1.
+bool IsDescribedLeaf(const ExprNode *n)
+{
+    return ExprNode::IsPlaceNode(n) || ((!n->left || n->left == n) && (!n->right || n->right == n));
+}
 
-void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
+// DescribeValue's walk. Post-order with its own stack; each node once, its
+// depth memoised. Without `memoLeaves` a leaf is described at each of its
+// links and left out of the memo (what it adds is the same each time, its
+// depth is 1), and the walk gives up (false) at the address of a named
+// object, whose operands get their depths in the memo without a walk
+// (AddressOfNamedObject), so that a leaf among them met again counts as
+// met.
+bool DescribeNodes(const DataFlow &df, const ExprNode *value, NodeDef &def, bool &effects, bool memoLeaves)
 {
     effects = false;
     def.reads.clear();
     def.readsMemory = false;
     def.depth = 0;
     if (!value)
-        return;
-    // Post-order with its own stack; each node once, its depth memoised.
+        return true;
     DepthMemo depth;
     struct Frame {
         const ExprNode *node;
@@ -356,38 +367,15 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
     SmallStack<Frame> stack{{value, false}};
     // The indices read, gathered in place and stored once at the end.
     SmallStack<int> reads;
-    while (!stack.empty()) {
-        Frame frame = stack.back();
-        stack.pop_back();
-        const ExprNode *n = frame.node;
-        if (!frame.expanded) {
-            if (depth.Find(n))
-                continue;
-            depth.Add(n, 1); // a cycle back to n sees a finished node
-            stack.push_back({n, true});
-            if (ExprNode::IsPlaceNode(n) || AddressOfNamedObject(n, depth))
-                continue;
-            if (n->left && n->left != n && !depth.Find(n->left))
-                stack.push_back({n->left, false});
-            if (n->right && n->right != n && !depth.Find(n->right))
-                stack.push_back({n->right, false});
-            continue;
-        }
-        int d = 1;
-        if (!ExprNode::IsPlaceNode(n)) {
-            if (n->left && n->left != n)
-                d = std::max(d, depth.DepthOf(n->left) + 1);
-            if (n->right && n->right != n)
-                d = std::max(d, depth.DepthOf(n->right) + 1);
-        }
-        depth.Put(n, d);
+    // The node's own part of the description.
+    auto describe = [&](const ExprNode *n) {
         if (HasEffects(n->kind))
             effects = true;
         switch (n->kind) {
         case kExprTemp:
         case kExprLocation:
         case kExprParamLocation: {
-            int index = NodeIndex(n);
+            int index = df.NodeIndex(n);
             if (index >= 0)
                 reads.push_back(index);
             const Location *loc = n->payload.location;
@@ -419,10 +407,61 @@ void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects)
         default:
             break;
         }
+    };
+    // A child's depth: a leaf's is 1 where leaves are not memoised.
+    auto depthOf = [&](const ExprNode *child) {
+        return !memoLeaves && IsDescribedLeaf(child) ? 1 : depth.DepthOf(child);
+    };
+    while (!stack.empty()) {
+        Frame frame = stack.back();
+        stack.pop_back();
+        const ExprNode *n = frame.node;
+        if (!frame.expanded) {
+            if (!memoLeaves && IsDescribedLeaf(n)) {
+                describe(n);
+                continue;
+            }
+            if (depth.Find(n))
+                continue;
+            depth.Add(n, 1); // a cycle back to n sees a finished node
+            stack.push_back({n, true});
+            if (ExprNode::IsPlaceNode(n))
+                continue;
+            if (AddressOfNamedObject(n, depth)) {
+                if (!memoLeaves)
+                    return false;
+                continue;
+            }
+            if (n->left && n->left != n && (!memoLeaves || !depth.Find(n->left)))
+                stack.push_back({n->left, false});
+            if (n->right && n->right != n && (!memoLeaves || !depth.Find(n->right)))
+                stack.push_back({n->right, false});
+            continue;
+        }
+        int d = 1;
+        if (!ExprNode::IsPlaceNode(n)) {
+            if (n->left && n->left != n)
+                d = std::max(d, depthOf(n->left) + 1);
+            if (n->right && n->right != n)
+                d = std::max(d, depthOf(n->right) + 1);
+        }
+        depth.Put(n, d);
+        describe(n);
     }
-    def.depth = depth.DepthOf(value);
+    def.depth = depthOf(value);
     std::sort(reads.begin(), reads.end());
     def.reads.assign(reads.begin(), std::unique(reads.begin(), reads.end()));
+    return true;
+}
+
+} // namespace
+
+void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
+{
+    // Most values hold no address of a named object: their leaves need no
+    // memo.
+    if (!DescribeNodes(*this, value, def, effects, false))
+        DescribeNodes(*this, value, def, effects, true);
 }
 
 void DataFlow::SetDef(int index, NodeDef *def)
@@ -687,8 +726,10 @@ ExprNode *DataFlow::SubstituteUse(ExprNode *node, Statement *statement, int dept
     return substituted(value);
 }
 
-ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
+ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *effectFree)
 {
+    if (effectFree)
+        *effectFree = false;
     if (!tree)
         return tree;
     ExprNode *root = tree;
@@ -708,33 +749,31 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
         int depth; // of the value
     };
     // Most statements read a few places: those are searched in order, a
-    // hash map takes over past kFewPlaces.
+    // FlatMap takes over past kFewPlaces.
     constexpr size_t kFewPlaces = 16;
     ExprNode *fewNodes[kFewPlaces];
     Replacement fewValues[kFewPlaces];
     size_t fewCount = 0;
-    std::unordered_map<ExprNode *, Replacement> replaced;
+    FlatMap<ExprNode *, Replacement> replaced;
     auto findReplaced = [&](ExprNode *n) -> const Replacement * {
         for (size_t i = 0; i < fewCount; ++i)
             if (fewNodes[i] == n)
                 return &fewValues[i];
-        if (replaced.empty())
-            return nullptr;
-        auto at = replaced.find(n);
-        return at == replaced.end() ? nullptr : &at->second;
+        return replaced.Find(n);
     };
     const uint64_t extensionsBefore = extensions_;
     const bool holdBefore = holdPlainReads_;
     std::vector<int> heldBefore;
     heldBefore.swap(heldReads_);
+    const bool effectBefore = effectBeforeReads_;
     // Every read of the tree happens before anything it changes when it
     // changes nothing below its root (a place read twice reads one value);
     // an effect other than the root's assigned call or intrinsic may come
-    // before its reads.
-    const EffectsBelowRoot effects = FindEffectsBelowRoot(tree, EffectAfterReads(tree));
-    holdPlainReads_ = !effects.any;
-    const bool effectBefore = effectBeforeReads_;
-    effectBeforeReads_ = effects.besidesExcept;
+    // before its reads. Only a read that has a definition asks
+    // (SubstituteUse), so the tree is looked at when the first such read
+    // is met: nothing has been replaced before it.
+    bool effectsKnown = false;
+    EffectsBelowRoot effects;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -749,13 +788,19 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
             }
             const NodeDef *def = GetDef(NodeIndex(n));
             const int depth = def ? def->depth : 1;
+            if (def && !effectsKnown) {
+                effects = FindEffectsBelowRoot(tree, EffectAfterReads(tree));
+                effectsKnown = true;
+                holdPlainReads_ = !effects.any;
+                effectBeforeReads_ = effects.besidesExcept;
+            }
             ExprNode *value = SubstituteUse(n, statement, frame.depth);
             const Replacement made{value, value == n ? 1 : depth + (IsZeroExtension(value) ? 1 : 0)};
             if (fewCount < kFewPlaces) {
                 fewNodes[fewCount] = n;
                 fewValues[fewCount++] = made;
             } else {
-                replaced.emplace(n, made);
+                replaced.Insert(n, made);
             }
             *frame.slot = value;
             continue;
@@ -784,6 +829,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement)
     // bytes are not needed.
     if (extensions_ != extensionsBefore)
         root = DropNeedlessZeroExtensions(root);
+    // The values put in change nothing (RecordDef takes none that does),
+    // so the tree holds an effect only where it held one before.
+    if (effectFree)
+        *effectFree = effectsKnown && !effects.any && !IsEffectNode(tree);
     return root;
 }
 
@@ -791,7 +840,13 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
 {
     if (!root)
         return;
-    const int sp = StackPointerIndex();
+    // The stack pointer's index, found at the first push or pop.
+    int sp = -2;
+    auto stackPointer = [&] {
+        if (sp == -2)
+            sp = StackPointerIndex();
+        return sp;
+    };
     auto killTarget = [&](ExprNode *target) {
         const int index = ExprNode::IsPlaceNode(target) && !ExprNode::IsMemoryReference(target) ? NodeIndex(target) : -1;
         if (index >= 0) {
@@ -821,11 +876,11 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
                 KillForCall(n);
             break;
         case kExprPush:
-            KillWrite(sp);
+            KillWrite(stackPointer());
             KillDefsReadingMemory();
             break;
         case kExprPop:
-            KillWrite(sp);
+            KillWrite(stackPointer());
             if (n->left)
                 killTarget(n->left);
             break;
@@ -862,15 +917,17 @@ void DataFlow::PropagateBlock(BasicBlock *block)
         if (root->kind == kExprAssign && root->left != root && ExprNode::IsPlaceNode(root->left) &&
             !ExprNode::IsMemoryReference(root->left) && NodeIndex(root->left) >= 0) {
             const uint64_t extensionsBefore = extensions_;
+            bool effectFree = false;
             if (root->right && root->right->kind == kExprCall)
                 root->right = PropagateStatement(root->right, s, block, i, true);
             else
-                root->right = SubstituteUses(root->right, s);
+                root->right = SubstituteUses(root->right, s, &effectFree);
             // A part of the register or a narrow temporary takes the value
             // without its zero extension.
             if (extensions_ != extensionsBefore)
                 DropNeedlessZeroExtensions(root);
-            KillEffects(root->right, false);
+            if (!effectFree)
+                KillEffects(root->right, false);
             handledCall_ = nullptr;
             // In the full mode a value computed from constants alone
             // ("lui; addiu", a PC thunk's address plus an offset) is
@@ -887,13 +944,15 @@ void DataFlow::PropagateBlock(BasicBlock *block)
                 RecordDef(root->left->payload.location, root->right, s);
             continue;
         }
+        bool effectFree = false;
         if (root->kind == kExprCall) {
             s->expr->root = PropagateStatement(root, s, block, i, false);
         } else {
-            s->expr->root = SubstituteUses(root, s);
+            s->expr->root = SubstituteUses(root, s, &effectFree);
             TrimSystemCallArguments(s->expr->root);
         }
-        KillEffects(s->expr->root, false);
+        if (!effectFree)
+            KillEffects(s->expr->root, false);
         handledCall_ = nullptr;
     }
 }

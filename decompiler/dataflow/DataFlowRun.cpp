@@ -47,6 +47,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ircore/Location.h"
 #include "ir/NodeSet.h"
 #include "ir/ProjectServices.h"
@@ -76,7 +77,7 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
         const ExprNode *node;
         bool expanded;
     };
-    std::unordered_map<const ExprNode *, int> count; // -1 while on the path
+    FlatMap<const ExprNode *, int> count; // -1 while on the path
     std::vector<Frame> stack{{tree, false}};
     auto isTarget = [](const ExprNode *n) {
         return (n->kind == kExprAssign || n->kind == kExprPop) && n->left &&
@@ -85,15 +86,15 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
                  (n->left->payload.location->flags & kLocMemory));
     };
     auto countOf = [&count](const ExprNode *n) {
-        auto at = count.find(n);
-        return at == count.end() || at->second < 0 ? 0 : at->second;
+        const int *at = count.Find(n);
+        return !at || *at < 0 ? 0 : *at;
     };
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
         const ExprNode *n = frame.node;
         if (!frame.expanded) {
-            if (count.count(n))
+            if (count.Find(n))
                 continue;
             if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation) {
                 count[n] = df.NodeIndex(n) == wanted ? 1 : 0;
@@ -101,9 +102,9 @@ int CountReads(const DataFlow &df, const ExprNode *tree, int wanted)
             }
             count[n] = -1;
             stack.push_back({n, true});
-            if (n->right && n->right != n && !count.count(n->right))
+            if (n->right && n->right != n && !count.Find(n->right))
                 stack.push_back({n->right, false});
-            if (n->left && n->left != n && !isTarget(n) && !count.count(n->left))
+            if (n->left && n->left != n && !isTarget(n) && !count.Find(n->left))
                 stack.push_back({n->left, false});
             continue;
         }
@@ -435,6 +436,11 @@ int DataFlow::Run()
     for (const BasicBlock *block : proc->Analysis().blocks)
         statements += block ? block->statements.Count() : 0;
     PassLimit rounds("dead-assignment rounds", PassLimit::ForSize(statements));
+    // The reads per index the last dead-assignment pass left; when that
+    // pass changed nothing they still count the statements, and the pass
+    // that strips call results (nothing runs in between) starts from them.
+    std::vector<uint32_t> reads;
+    bool readsCurrent = false;
     do {
         rounds.Next();
         ClearDefs();
@@ -443,9 +449,10 @@ int DataFlow::Run()
         proc->TraceDump("------- Output from Liveness Analysis --------\n");
         PropagateForward();
         proc->TraceDump("------- Before Dead Assignment Removal --------\n");
-        removed = flagIterate && RemoveDeadAssignments(false);
+        removed = flagIterate && RemoveDeadAssignments(false, reads, false);
+        readsCurrent = flagIterate && !removed;
     } while (removed);
-    int result = RemoveDeadAssignments(true) ? 1 : 0;
+    int result = RemoveDeadAssignments(true, reads, readsCurrent) ? 1 : 0;
     if (!flagIterate)
         return result;
     // The live-out sets must describe the statements as they are now.

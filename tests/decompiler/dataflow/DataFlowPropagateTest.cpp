@@ -2,6 +2,7 @@
 // small procedures built by hand, printed after each mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -343,6 +344,16 @@ TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
                 E(Ret())});
          },
          "__rcx =  *__rdi;\n__rax = @zav 0x00002000@L00002000@() + __rcx;\nreturn;\n"},
+        {"load, a read without a definition then a call inside the reader", [&] {
+             B({E(Set(R(rcx), N(kExprDeref, R(rdi)))),
+                E(Set(R(rax), N(kExprAdd, N(kExprAdd, R(rdx), Call(f, {})), R(rcx)))), E(Ret())});
+         },
+         "__rcx =  *__rdi;\n__rax = __rdx + @zav 0x00002000@L00002000@() + __rcx;\nreturn;\n"},
+        {"load, a store of a substituted value", [&] {
+             B({E(Set(R(rdx), N(kExprDeref, R(rdi)))), E(Set(R(rcx), C(5))),
+                E(Set(N(kExprDeref, R(rdi)), R(rcx))), E(Set(R(rax), R(rdx))), E(Ret())});
+         },
+         "__rdx =  *__rdi;\n *__rdi = 5;\n__rax = __rdx;\nreturn;\n"},
         {"load, call then a pure intrinsic inside the reader", [&] {
              B({E(Set(R(rcx), N(kExprDeref, R(rdi)))),
                 E(Set(R(rax), N(kExprAdd, N(kExprAdd, Call(f, {}), op(kIntrinsicBitScanForward, R(rdx))), R(rcx)))),
@@ -667,6 +678,48 @@ TEST_F(DataFlowPropagate, ReachingDefinitionsAndKills)
     // A part of a register takes only constants that fit it.
     EXPECT_EQ(df.RecordDef(R(al)->payload.location, C(0x100), nullptr), nullptr);
     EXPECT_NE(df.RecordDef(R(al)->payload.location, C(0xff), nullptr), nullptr);
+}
+
+// What a value reads and how deep it is, with its nodes linked once or
+// shared: a node linked twice counts once, and the depth is that of the
+// longest path.
+TEST_F(DataFlowPropagate, DescriptionOfSharedValues)
+{
+    B({E(Set(R(rax), C(1)))});
+    DataFlow df(&proc);
+    ExprNode *sum = N(kExprAdd, R(rcx), R(rdx));
+    ExprNode *reg = R(rcx);
+    ExprNode *g = V("g");
+    ExprNode *deepSum = N(kExprAdd, N(kExprAdd, R(rdx), C(1)), C(2));
+    const struct {
+        const char *name;
+        ExprNode *value;
+        std::vector<int> reads;
+        bool memory;
+        int depth;
+    } cases[] = {
+        {"one register", R(rcx), {rcx}, false, 1},
+        {"shared sum", N(kExprMul, sum, sum), {rcx, rdx}, false, 3},
+        {"shared register", N(kExprAdd, reg, reg), {rcx}, false, 2},
+        {"shared deeper side", N(kExprSub, C(3), N(kExprMul, deepSum, deepSum)), {rdx}, false, 5},
+        {"variable read twice", N(kExprAdd, g, g), {}, true, 2},
+        {"address of a variable", N(kExprAdd, N(kExprAddressOf, V("h")), R(rdx)), {rdx}, false, 3},
+        {"load through a register", N(kExprDeref, N(kExprAdd, R(rdi), R(rdi))), {rdi}, true, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeDef def(nullptr, nullptr, nullptr);
+        bool effects = true;
+        df.DescribeValue(c.value, def, effects);
+        std::vector<int> expected;
+        for (int reg : c.reads)
+            expected.push_back(df.RegisterIndex(reg));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(def.reads, expected);
+        EXPECT_EQ(def.readsMemory, c.memory);
+        EXPECT_EQ(def.depth, c.depth);
+        EXPECT_FALSE(effects);
+    }
 }
 
 // The address of a named object, or of a member of one, reads nothing: a
