@@ -189,8 +189,9 @@ private:
     bool DerefOfAddressPass();
     void TypesIntoSymbols();
     // Whether any statement assigns the register (or another of its
-    // family); `written` gathers them all on the first call.
-    bool WrittenRegister(int reg, std::unordered_set<int> &written, bool &scanned) const;
+    // family); `written` gathers them all (their root registers, ascending,
+    // each once) on the first call.
+    bool WrittenRegister(int reg, std::vector<int> &written, bool &scanned) const;
     bool CheckAggregateLocals();
 
     // The type a symbol has in this analysis: the one the analysis gave

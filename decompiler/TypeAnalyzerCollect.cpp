@@ -23,6 +23,7 @@
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "ir/StatementWalk.h"
 
 namespace {
 
@@ -480,7 +481,7 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
 {
     if (!block)
         return;
-    Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [this](Statement *s) {
+    ForEachNestedStatement(block->statements.Items(), block->statements.Count(), [this](Statement *s) {
         switch (s->kind) {
         case kStmtExpression:
         case kStmtReturn:
