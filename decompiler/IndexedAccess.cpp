@@ -12,6 +12,7 @@
 #include "binfile/Type.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ProcContext.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
@@ -251,9 +252,19 @@ std::map<const Symbol *, ScaledUse> ScaledUses(Proc &proc)
 // but by their address, are one array of eight-byte elements.
 //   *(T *)(&v + i * 8), *(T *)(&w + i * 8), w 4 bytes above v
 //     =>  ((T *)&v[i])[0], ((T *)&v[i])[1]     long long v[n]
-bool PairHalfElementsOnce(Proc &proc)
+// `indexed` says whether any access of the procedure indexes a variable;
+// without one there are no halves to pair, and only the types are looked
+// up (the half pointer made when missing, as with any).
+bool PairHalfElementsOnce(Proc &proc, bool indexed)
 {
     if (!proc.file)
+        return false;
+    SymbolTable &symbols = proc.file->symbols;
+    Type *wide = symbols.FindBuiltinType(8);
+    Type *half = symbols.PointerType(4, static_cast<uint32_t>(proc.file->processor ? proc.file->processor->pointerSize : 4));
+    if (!wide || !half || !half->target || !Type::ResolveAlias(wide) || Type::ResolveAlias(wide)->size != 8)
+        return false;
+    if (!indexed)
         return false;
     const std::map<const Symbol *, ScaledUse> uses = ScaledUses(proc);
     auto halves = [&](const Variable *variable) {
@@ -261,11 +272,6 @@ bool PairHalfElementsOnce(Proc &proc)
         return found != uses.end() && !found->second.mixed && found->second.width == 4 && found->second.scale == 8 &&
                proc.OwnsVariable(variable) && FramePlace(variable) && FramePlace(variable)->value < 0;
     };
-    SymbolTable &symbols = proc.file->symbols;
-    Type *wide = symbols.FindBuiltinType(8);
-    Type *half = symbols.PointerType(4, static_cast<uint32_t>(proc.file->processor ? proc.file->processor->pointerSize : 4));
-    if (!wide || !half || !half->target || !Type::ResolveAlias(wide) || Type::ResolveAlias(wide)->size != 8)
-        return false;
     for (Variable *low : proc.Locals()) {
         if (!halves(low))
             continue;
@@ -292,7 +298,7 @@ bool PairHalfElementsOnce(Proc &proc)
         low->type = array;
         ProcContext &context = CurrentProcContext();
         ForEachExpression(proc, [&](ExprNode *root) {
-            return ExprNode::RewritePostOrder(root, [&](ExprNode *n) {
+            return RewritePostOrderWith(root, [&](ExprNode *n) {
                 Indexed parts;
                 if (!Parse(n, parts) || (parts.symbol != low && parts.symbol != high) || parts.scale != 8)
                     return n;
@@ -332,11 +338,11 @@ bool PairHalfElementsOnce(Proc &proc)
     return false;
 }
 
-void PairHalfElements(Proc &proc)
+void PairHalfElements(Proc &proc, bool indexed)
 {
     // Each pair changes the uses the next one is found from; a frame holds
     // few arrays, and the bound keeps a hostile one from running long.
-    for (int round = 0; round < 64 && PairHalfElementsOnce(proc); ++round) {
+    for (int round = 0; round < 64 && PairHalfElementsOnce(proc, indexed); ++round) {
     }
 }
 
@@ -392,19 +398,29 @@ void IndexVariableAccesses(Proc &proc)
     // of the same variable and width without a cast of its own (a store
     // the types left bare) takes one.
     std::map<std::pair<const Symbol *, int64_t>, ExprNode *> casts;
-    ForEachExpression(proc, [&casts](ExprNode *root) {
-        ExprNode::VisitPreOrder(root, [&casts](ExprNode *n) {
+    // Whether any node is an indexed access at all. The passes below act
+    // only on such nodes (or on what the types of their variables become),
+    // and their rewrites make no new ones, so without one they change
+    // nothing; this walk sees every node they would.
+    bool indexed = false;
+    ForEachExpression(proc, [&casts, &indexed](ExprNode *root) {
+        ExprNode::VisitPreOrder(root, [&casts, &indexed](ExprNode *n) {
             Indexed parts;
-            if (Parse(n, parts) && parts.cast && parts.scale > 1)
-                casts.emplace(std::make_pair(parts.symbol, parts.scale), parts.cast);
+            if (Parse(n, parts)) {
+                indexed = true;
+                if (parts.cast && parts.scale > 1)
+                    casts.emplace(std::make_pair(parts.symbol, parts.scale), parts.cast);
+            }
             return ExprNode::Walk::kDescend;
         });
         return root;
     });
-    PairHalfElements(proc);
+    PairHalfElements(proc, indexed);
+    if (!indexed)
+        return;
     TypeIndexedLocals(proc, casts);
     ForEachExpression(proc, [&casts](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [&casts](ExprNode *n) {
+        return RewritePostOrderWith(root, [&casts](ExprNode *n) {
             Indexed parts;
             ExprNode *like = nullptr;
             if (Parse(n, parts) && !parts.cast && n->size == parts.scale) {

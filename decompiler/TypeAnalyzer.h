@@ -83,8 +83,17 @@ public:
     bool FixType(ExprNode *node, TypeInfo *info, Type *type);
     bool ProposeType(ExprNode *node, TypeInfo *info, Type *type);
 
-    // The last info whose node is the node or the same tree; none.
-    TypeInfo *InfoOf(const ExprNode *node);
+    // The last info whose node is the node or the same tree; none. Asked
+    // most often of all: the stored answer, when it still stands, is
+    // found here, without a call.
+    TypeInfo *InfoOf(const ExprNode *node)
+    {
+        if (!node)
+            return nullptr;
+        if (TypeInfo *const *known = answers_.Find(node, era_))
+            return *known;
+        return LookUpInfo(node);
+    }
     // The last loc whose node is the same tree; none.
     TypeLoc *LocOf(const ExprNode *node);
     // The same look-ups by scanning every record (what the index must
@@ -110,6 +119,9 @@ public:
 
 private:
     // --- Collecting and look-ups (TypeAnalyzerCollect.cpp) ---
+    // InfoOf without a stored answer (the node not null): found in the
+    // indexes, and stored when the node has an info of its own.
+    TypeInfo *LookUpInfo(const ExprNode *node);
     void CollectBlock(class BasicBlock *block);
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
@@ -189,8 +201,9 @@ private:
     bool DerefOfAddressPass();
     void TypesIntoSymbols();
     // Whether any statement assigns the register (or another of its
-    // family); `written` gathers them all on the first call.
-    bool WrittenRegister(int reg, std::unordered_set<int> &written, bool &scanned) const;
+    // family); `written` gathers them all (their root registers, ascending,
+    // each once) on the first call.
+    bool WrittenRegister(int reg, std::vector<int> &written, bool &scanned) const;
     bool CheckAggregateLocals();
 
     // The type a symbol has in this analysis: the one the analysis gave
@@ -205,7 +218,7 @@ private:
     void GiveSymbolType(Symbol *symbol, Type *type);
 
     // The type the analysis assumes for a node: its info's, else its own.
-    Type *TypeOf(const ExprNode *node);
+    Type *TypeOf(const ExprNode *node) { return node ? TypeOf(node, InfoOf(node)) : nullptr; }
     // The same from the node's info as InfoOf answers it (or none).
     static Type *TypeOf(const ExprNode *node, const TypeInfo *info);
     bool IsFixed(const ExprNode *node);

@@ -23,6 +23,7 @@
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "ir/StatementWalk.h"
 
 namespace {
 
@@ -342,10 +343,8 @@ void TypeAnalyzer::Reindex()
     }
 }
 
-TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
+TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
 {
-    if (!node)
-        return nullptr;
     // The node's own last info, unless a later info holds an equal tree.
     // Every info is filed under its node's present tree hash (Touched and
     // Reindex keep it so), so the node's own infos are in the bucket too:
@@ -354,9 +353,7 @@ TypeInfo *TypeAnalyzer::InfoOf(const ExprNode *node)
     // tree hash.
     // A stored answer stands while its era and its hash's stamp do (only
     // nodes with infos of their own have one; a new info of the node
-    // stamps the node's hash).
-    if (TypeInfo *const *known = answers_.Find(node, era_))
-        return *known;
+    // stamps the node's hash): InfoOf has found none that does.
     const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
     const uint64_t hash = own ? own->hash : TreeHashOf(node);
@@ -480,7 +477,7 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
 {
     if (!block)
         return;
-    Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [this](Statement *s) {
+    ForEachNestedStatement(block->statements.Items(), block->statements.Count(), [this](Statement *s) {
         switch (s->kind) {
         case kStmtExpression:
         case kStmtReturn:
@@ -544,13 +541,6 @@ bool TypeAnalyzer::IsWeak(const Type *type) const
     if (!type || type == intOrPtr_ || !type->target)
         return true;
     return type->kind == kTypePointer && intOrPtr_ && type->target == intOrPtr_;
-}
-
-Type *TypeAnalyzer::TypeOf(const ExprNode *node)
-{
-    if (!node)
-        return nullptr;
-    return TypeOf(node, InfoOf(node));
 }
 
 Type *TypeAnalyzer::TypeOf(const ExprNode *node, const TypeInfo *info)

@@ -17,6 +17,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
@@ -426,7 +427,7 @@ bool TypeAnalyzer::DerefOfAddressPass()
 {
     std::vector<const ExprNode *> cut; // the dereferences this pass takes out
     auto rewrite = [this, &cut](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [this, &cut](ExprNode *node) {
+        return RewritePostOrderWith(root, [this, &cut](ExprNode *node) {
             if (node->kind == kExprDeref) {
                 ExprNode *address = Child(node, node->left);
                 if (address && address->kind == kExprAddressOf && Child(address, address->left)) {
@@ -495,28 +496,31 @@ void TypeAnalyzer::GiveSymbolType(Symbol *symbol, Type *type)
         symbolTypes_[symbol] = type;
 }
 
-bool TypeAnalyzer::WrittenRegister(int reg, std::unordered_set<int> &written, bool &scanned) const
+bool TypeAnalyzer::WrittenRegister(int reg, std::vector<int> &written, bool &scanned) const
 {
     Processor *cpu = proc_->file ? proc_->file->processor : nullptr;
     auto root = [cpu](int number) { return cpu ? cpu->GetRootRegister(number) : number; };
     if (!scanned) {
         scanned = true;
+        written.clear();
         ForEachExpression(*proc_, [&](ExprNode *tree) {
             ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
                 ExprNode *target = (n->kind == kExprAssign || n->kind == kExprPop) && n->left != n ? n->left : nullptr;
                 if (target && ExprNode::IsRegister(target) && !ExprNode::IsMemoryReference(target))
-                    written.insert(root(ExprNode::RegisterNumber(target)));
+                    written.push_back(root(ExprNode::RegisterNumber(target)));
                 return ExprNode::Walk::kDescend;
             });
             return tree;
         });
+        std::sort(written.begin(), written.end());
+        written.erase(std::unique(written.begin(), written.end()), written.end());
     }
-    return written.count(root(reg)) != 0;
+    return std::binary_search(written.begin(), written.end(), root(reg));
 }
 
 void TypeAnalyzer::TypesIntoSymbols()
 {
-    std::unordered_set<int> written;  // root registers assigned anywhere
+    std::vector<int> written; // root registers assigned anywhere, ascending
     bool scanned = false;
     for (size_t i = locs_.size(); i-- > 0;) {
         TypeLoc *loc = locs_[i];
@@ -601,7 +605,7 @@ bool TypeAnalyzer::CheckAggregateLocals()
             };
             int count = 0;
             ForEachExpression(*proc_, [&](ExprNode *root) {
-                return ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+                return RewritePostOrderWith(root, [&](ExprNode *node) {
                     for (ExprNode **slot : {&node->left, &node->right}) {
                         if (*slot == node || !names(*slot))
                             continue;
@@ -650,7 +654,7 @@ void TypeAnalyzer::SimplifyCasts()
     if (!proc_)
         return;
     ForEachExpression(*proc_, [](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [](ExprNode *node) {
+        return RewritePostOrderWith(root, [](ExprNode *node) {
             if (node->kind != kExprCast || !IsPointer(node->type))
                 return node;
             ExprNode *inner = Child(node, node->left);

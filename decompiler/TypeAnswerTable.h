@@ -7,6 +7,7 @@
 // one probe and one look at the stamp's value.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -19,13 +20,15 @@ public:
     // otherwise.
     TypeInfo *const *Find(const ExprNode *node, uint64_t era) const
     {
-        if (answers_.empty())
+        if (answers_.empty() || (era >> 32) != eraHigh_)
             return nullptr;
         for (size_t at = Slot(reinterpret_cast<uintptr_t>(node), answerShift_, answerMask_);;
              at = (at + 1) & answerMask_) {
             const Answer &answer = answers_[at];
             if (answer.node == node)
-                return answer.era == era && stampValues_[answer.stampId] == answer.stamp ? &answer.info : nullptr;
+                return answer.era == static_cast<uint32_t>(era) && stampValues_[answer.stampId] == answer.stamp
+                           ? &answer.info
+                           : nullptr;
             if (!answer.node)
                 return nullptr;
         }
@@ -35,6 +38,14 @@ public:
     // found in `era`, in place of any older one.
     void Store(const ExprNode *node, TypeInfo *info, uint64_t era, uint64_t hash)
     {
+        // An era past the high half of the stored ones: none of those
+        // stands any more (their slots are emptied, so an answer's era
+        // needs only the low half).
+        if ((era >> 32) != eraHigh_) {
+            std::fill(answers_.begin(), answers_.end(), Answer{});
+            answersUsed_ = 0;
+            eraHigh_ = era >> 32;
+        }
         if ((answersUsed_ + 1) * 4 > answers_.size() * 3)
             GrowAnswers();
         size_t at = Slot(reinterpret_cast<uintptr_t>(node), answerShift_, answerMask_);
@@ -43,7 +54,7 @@ public:
         if (!answers_[at].node)
             ++answersUsed_;
         const uint32_t id = StampId(hash);
-        answers_[at] = Answer{node, info, era, id, stampValues_[id]};
+        answers_[at] = Answer{node, info, stampValues_[id], id, static_cast<uint32_t>(era)};
     }
 
     // Every answer stored for a node of tree hash `hash` no longer stands.
@@ -75,13 +86,15 @@ public:
 
 private:
     static constexpr uint32_t kFree = UINT32_MAX; // the id of a free stamp slot
+    // 32 bytes: two to a cache line.
     struct Answer {
         const ExprNode *node; // none: a free slot
         TypeInfo *info;
-        uint64_t era;
-        uint32_t stampId; // the stamp of the node's tree hash when the answer was found
-        uint64_t stamp;   // its value then
+        uint64_t stamp;   // the value of the stamp of the node's tree hash when the answer was found
+        uint32_t stampId; // that stamp
+        uint32_t era;     // the low half of the era it was found in (the high half is eraHigh_)
     };
+    static_assert(sizeof(Answer) == 32, "an answer fills half a cache line");
     // A tree hash and the place of its stamp's value in stampValues_.
     struct Stamp {
         uint64_t hash = 0;
@@ -161,6 +174,7 @@ private:
     // Both tables: power-of-two sizes, at most three quarters used.
     std::vector<Answer> answers_;
     size_t answersUsed_ = 0;
+    uint64_t eraHigh_ = 0; // the high half of the era of every stored answer
     size_t answerMask_ = 0;
     unsigned answerShift_ = 64;
     std::vector<Stamp> stamps_;

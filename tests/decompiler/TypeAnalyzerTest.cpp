@@ -618,6 +618,27 @@ TEST(TypeAnswerTableTest, AnswersStandUntilStamped)
             << "reserved " << i;
 }
 
+// An answer keeps only the low half of its era: an era whose low half
+// comes round again (past 2^32 steps) must not bring it back, nor any
+// answer stored before the high half moved.
+TEST(TypeAnswerTableTest, EraPastTheLowHalf)
+{
+    TypeAnswerTable table;
+    std::vector<ExprNode> nodes(2);
+    std::vector<TypeInfo> infos(2);
+    const uint64_t low = 0xFFFFFFF0ull;
+    const uint64_t high = (uint64_t(1) << 32) + low; // the same low half
+    table.Store(&nodes[0], &infos[0], low, 0x10);
+    table.Store(&nodes[1], &infos[1], low, 0x20);
+    ASSERT_NE(table.Find(&nodes[0], low), nullptr);
+    EXPECT_EQ(table.Find(&nodes[0], high), nullptr);
+    table.Store(&nodes[0], &infos[1], high, 0x10);
+    ASSERT_NE(table.Find(&nodes[0], high), nullptr);
+    EXPECT_EQ(*table.Find(&nodes[0], high), &infos[1]);
+    EXPECT_EQ(table.Find(&nodes[1], high), nullptr);
+    EXPECT_EQ(table.Find(&nodes[1], low), nullptr);
+}
+
 // The committed DWARF programs: at levels 6 to 9 no procedure throws and
 // the indexed look-ups agree with a scan; levels 6, 7 and 8 print alike.
 TEST(TypeAnalyzerFixtures, DwarfProgramsAtLevelsSixToNine)
