@@ -519,9 +519,12 @@ uint64_t ShallowTreeKey(const ExprNode *node)
 // the register it was formed from). The frame register forms frame
 // addresses only while it holds one (`fpHeld`: set from the stack pointer);
 // optimised code keeps other values in it (PowerPC's r31, MIPS's s8).
+// `addressOf`, when given, is set where the walk met an address-of or left
+// the operands of an assignment to the stack or frame pointer unwalked:
+// left clear, the tree held no address-of before `found` was called.
 template <class Found>
 void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool throughTemps, ExprNode *root,
-                    uint64_t at, Found found, bool accessesThroughTemps = false)
+                    uint64_t at, Found found, bool accessesThroughTemps = false, bool *addressOf = nullptr)
 {
     struct Frame {
         ExprNode *node;
@@ -541,6 +544,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
         ExprNode *node = top.node;
         if (top.next < 0) {
             top.next = 0;
+            if (addressOf && node->kind == kExprAddressOf)
+                *addressOf = true;
             // Assignments to the frame or stack pointer end the node.
             int64_t added = 0;
             if (node->kind == kExprAssign) {
@@ -571,6 +576,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                 block.fpOffset = block.spOffset;
                 fpHeld = true;
                 stack.pop_back();
+                if (addressOf)
+                    *addressOf = true;
                 continue;
             }
             if (node->kind == kExprAssign && IsFP(node->left) &&
@@ -578,6 +585,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                 block.fpOffset = AddOffset(block.spOffset, -added);
                 fpHeld = true;
                 stack.pop_back();
+                if (addressOf)
+                    *addressOf = true;
                 continue;
             }
             if (node->kind == kExprAssign && IsSP(node->left)) {
@@ -588,6 +597,8 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                 else if (RegisterPlusConstant(node->right, IsSP, added) || temps.Find(node->right, added))
                     block.spOffset = AddOffset(block.spOffset, -added);
                 stack.pop_back();
+                if (addressOf)
+                    *addressOf = true;
                 continue;
             }
         }
@@ -684,7 +695,11 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        TrackStatement(*this, temps, fpHeld, false, root, statement->address.Value(), [&proc](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int) {
+        // Only a tree that held an address-of, or that a frame address was
+        // named in, may hold a dereference of an address to fold.
+        bool addressOf = false;
+        TrackStatement(*this, temps, fpHeld, false, root, statement->address.Value(), [&proc, &addressOf](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int) {
+            addressOf = true;
             Location slot(kLocFrame, Address());
             slot.reg = static_cast<uint16_t>(ExprNode::RegisterNumber(reg));
             slot.value = offset;
@@ -700,8 +715,9 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
             *address = *reg;
             if (proc.LocationToVariable(address, &slot))
                 holder->left = address;
-        });
-        ExprNode::FoldDerefOfAddressIn(statement->expr->root);
+        }, false, &addressOf);
+        if (addressOf)
+            ExprNode::FoldDerefOfAddressIn(statement->expr->root);
     }
 }
 

@@ -117,12 +117,31 @@ void CollectNodes(Proc &proc, std::vector<ExprNode *> &nodes)
             });
 }
 
+// What of every tree the single values and the reads below look at: the
+// writes of a place and the dereferences, in the order, and as often, as
+// CollectNodes lists them.
+void CollectWritesAndLoads(Proc &proc, std::vector<ExprNode *> &nodes)
+{
+    nodes.clear();
+    for (BasicBlock *block : proc.Analysis().blocks)
+        if (block)
+            Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [&](Statement *s) {
+                if (s && s->expr && s->expr->root)
+                    ExprNode::VisitPreOrder(s->expr->root, [&nodes](ExprNode *n) {
+                        if (n->kind == kExprDeref || n->kind == kExprAssign || n->kind == kExprPop ||
+                            (n->kind >= kExprPreInc && n->kind <= kExprPostDec))
+                            nodes.push_back(n);
+                        return ExprNode::Walk::kDescend;
+                    });
+            });
+}
+
 } // namespace
 
 bool FrameWordReadsThroughTemps(Proc &proc)
 {
     std::vector<ExprNode *> nodes;
-    CollectNodes(proc, nodes);
+    CollectWritesAndLoads(proc, nodes);
     const std::unordered_map<const Symbol *, const ExprNode *> values = SingleValues(nodes);
     Processor *cpu = proc.file ? proc.file->processor : nullptr;
     if (values.empty() || !cpu)

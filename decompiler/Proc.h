@@ -566,8 +566,11 @@ public:
     // constant below it is named only where it is read as a pointer),
     // `places` the registers and temporaries the procedure's statements
     // read as pointers (a constant given to one is an address; none: no
-    // such places); the new root.
-    ExprNode *ConstantsToSymbols(ExprNode *root, uint64_t lowest, const PointerPlaces *places);
+    // such places); the new root. `bounds`, when given, takes the calls
+    // and comparisons of the new tree in pre-order (where AddressesToSymbols
+    // names the ends of objects once every tree is named).
+    ExprNode *ConstantsToSymbols(ExprNode *root, uint64_t lowest, const PointerPlaces *places,
+                                 std::vector<ExprNode *> *bounds = nullptr);
     // An assignment of a load from a fixed word to an integer register or
     // temporary takes the word instead; true when it did.
     bool FoldConstantLoad(ExprNode *assign);

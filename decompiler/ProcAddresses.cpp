@@ -67,6 +67,7 @@
 #include "decompiler/discovery/CodeWalker.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
@@ -186,6 +187,25 @@ uint64_t SymbolAddressOf(ExprNode *node)
         symbol->location.kind != kLocAbsolute)
         return 0;
     return symbol->GetAddress().Value();
+}
+
+// Whether the sum rewrite of ConstantsToSymbols may replace the node: an
+// addition of a constant 0, a symbol's address plus or minus a constant,
+// an or with a constant.
+bool MayRewriteSum(const ExprNode *node)
+{
+    if (node->kind != kExprAdd && node->kind != kExprSub && node->kind != kExprOr)
+        return false;
+    ExprNode *left = node->left != node ? node->left : nullptr;
+    ExprNode *right = node->right != node ? node->right : nullptr;
+    if (!left || !right)
+        return false;
+    if (node->kind == kExprOr)
+        return ExprNode::IsConstantValue(left) || ExprNode::IsConstantValue(right);
+    if (node->kind == kExprAdd && ((ExprNode::IsConstantValue(left) && ExprNode::ConstantValue(left) == 0) ||
+                                   (ExprNode::IsConstantValue(right) && ExprNode::ConstantValue(right) == 0)))
+        return true;
+    return ExprNode::IsConstantValue(right) && SymbolAddressOf(left) != 0;
 }
 
 // A temporary's location node without operands that is no memory
@@ -328,6 +348,12 @@ void NameEndsAmong(Proc &proc, const std::vector<ExprNode **> &slots)
     BinaryFile *file = proc.file;
     if (!file || slots.size() < 2)
         return;
+    // An end is named only beside a symbol's address.
+    bool symbol = false;
+    for (ExprNode **slot : slots)
+        symbol = symbol || SymbolAddressOf(*slot) != 0;
+    if (!symbol)
+        return;
     std::vector<uint64_t> addresses;
     for (ExprNode **slot : slots)
         addresses.push_back(OperandAddress(proc, *slot));
@@ -354,34 +380,35 @@ void NameEndsAmong(Proc &proc, const std::vector<ExprNode **> &slots)
     }
 }
 
-// NameEndsAmong over every call's arguments and every comparison's two
-// operands of the tree.
-void NameObjectEnds(Proc &proc, ExprNode *root)
+// Whether the node is a call or a comparison, whose operands NameEndsAmong
+// looks at.
+bool HoldsBoundOperands(const ExprNode *node)
 {
-    std::vector<ExprNode *> nodes;
-    ExprNode::AppendPreOrder(root, nodes);
-    for (ExprNode *node : nodes) {
-        std::vector<ExprNode **> slots;
-        if (node->kind == kExprCall) {
-            for (ExprNode *link = Operand(node, node->right); link;) {
-                if (link->kind != kExprSequence)
-                    break;
-                if (Operand(link, link->left))
-                    slots.push_back(&link->left);
-                ExprNode *next = Operand(link, link->right);
-                if (next && next->kind != kExprSequence) {
-                    slots.push_back(&link->right);
-                    break;
-                }
-                link = next;
+    return node->kind == kExprCall || (node->kind >= kExprCompare && node->kind <= kExprLe);
+}
+
+// NameEndsAmong over the call's arguments or the comparison's two operands.
+void NameObjectEnds(Proc &proc, ExprNode *node, std::vector<ExprNode **> &slots)
+{
+    slots.clear();
+    if (node->kind == kExprCall) {
+        for (ExprNode *link = Operand(node, node->right); link;) {
+            if (link->kind != kExprSequence)
+                break;
+            if (Operand(link, link->left))
+                slots.push_back(&link->left);
+            ExprNode *next = Operand(link, link->right);
+            if (next && next->kind != kExprSequence) {
+                slots.push_back(&link->right);
+                break;
             }
-        } else if ((node->kind >= kExprCompare && node->kind <= kExprLe) && Operand(node, node->left) &&
-                   Operand(node, node->right)) {
-            slots.push_back(&node->left);
-            slots.push_back(&node->right);
+            link = next;
         }
-        NameEndsAmong(proc, slots);
+    } else if (Operand(node, node->left) && Operand(node, node->right)) {
+        slots.push_back(&node->left);
+        slots.push_back(&node->right);
     }
+    NameEndsAmong(proc, slots);
 }
 
 } // namespace
@@ -513,7 +540,8 @@ uint64_t Proc::LowestSectionStart() const
     return lowest;
 }
 
-ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const PointerPlaces *places)
+ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const PointerPlaces *places,
+                                   std::vector<ExprNode *> *bounds)
 {
     if (!root || !file)
         return root;
@@ -556,42 +584,58 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
         return mappedAddress(node, static_cast<int64_t>(base | bits));
     };
     // A symbol's address with an offset is an address; an addition of 0
-    // is its other operand.
-    root = ExprNode::RewritePostOrder(root, [this, &orOfAddress, &mappedAddress](ExprNode *node) {
-        if (node->kind == kExprOr)
-            return orOfAddress(node);
-        if (node->kind != kExprAdd && node->kind != kExprSub)
-            return node;
-        ExprNode *left = Operand(node, node->left);
-        ExprNode *right = Operand(node, node->right);
-        if (!left || !right)
-            return node;
-        if (node->kind == kExprAdd && ExprNode::IsConstantValue(left) && ExprNode::ConstantValue(left) == 0)
-            return right;
-        if (node->kind == kExprAdd && ExprNode::IsConstantValue(right) && ExprNode::ConstantValue(right) == 0)
-            return left;
-        const uint64_t base = SymbolAddressOf(left);
-        if (base == 0 || !ExprNode::IsConstantValue(right))
-            return node;
-        const int64_t offset = ExprNode::ConstantValue(right);
-        return mappedAddress(node, static_cast<int64_t>(node->kind == kExprAdd ? base + static_cast<uint64_t>(offset)
-                                                                                : base - static_cast<uint64_t>(offset)));
-    });
-    // The loads of fixed words first, then the folds they allow.
+    // is its other operand. A tree with no such node (MayRewriteSum) is
+    // left as it is without the walk: no node of it would be replaced.
     std::vector<ExprNode *> nodes;
     ExprNode::AppendPreOrder(root, nodes);
+    bool sums = false;
+    for (const ExprNode *node : nodes)
+        sums = sums || MayRewriteSum(node);
+    if (sums) {
+        root = RewritePostOrderWith(root, [this, &orOfAddress, &mappedAddress](ExprNode *node) {
+            if (node->kind == kExprOr)
+                return orOfAddress(node);
+            if (node->kind != kExprAdd && node->kind != kExprSub)
+                return node;
+            ExprNode *left = Operand(node, node->left);
+            ExprNode *right = Operand(node, node->right);
+            if (!left || !right)
+                return node;
+            if (node->kind == kExprAdd && ExprNode::IsConstantValue(left) && ExprNode::ConstantValue(left) == 0)
+                return right;
+            if (node->kind == kExprAdd && ExprNode::IsConstantValue(right) && ExprNode::ConstantValue(right) == 0)
+                return left;
+            const uint64_t base = SymbolAddressOf(left);
+            if (base == 0 || !ExprNode::IsConstantValue(right))
+                return node;
+            const int64_t offset = ExprNode::ConstantValue(right);
+            return mappedAddress(node, static_cast<int64_t>(node->kind == kExprAdd
+                                                                ? base + static_cast<uint64_t>(offset)
+                                                                : base - static_cast<uint64_t>(offset)));
+        });
+        nodes.clear();
+        ExprNode::AppendPreOrder(root, nodes);
+    }
+    // The loads of fixed words first, then the folds they allow. Loads
+    // from constant addresses are noted: without one the GOT reads below
+    // have nothing to replace (FoldConstantLoad makes none, it only puts
+    // words in place of such loads).
     bool folded = false;
-    for (ExprNode *node : nodes)
+    bool constantLoads = false;
+    for (ExprNode *node : nodes) {
         folded |= FoldConstantLoad(node);
+        constantLoads = constantLoads || DerefAddress(node);
+    }
     // A GOT slot read anywhere else (an argument, an operand) holds an
     // address wherever it is read; a store into it stays.
-    if (ELFFile *elf = dynamic_cast<ELFFile *>(file)) {
+    ELFFile *elf = constantLoads ? dynamic_cast<ELFFile *>(file) : nullptr;
+    if (elf) {
         NodeSet stores;
         for (ExprNode *node : nodes)
             if (node->kind == kExprAssign && node->left && node->left != node)
                 stores.Insert(node->left);
         const int pointer = file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
-        root = ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+        root = RewritePostOrderWith(root, [&](ExprNode *node) {
             ExprNode *address = DerefAddress(node);
             const int access = address ? AccessBytes(node) : 0;
             if (!address || stores.Contains(node) || (access > 0 && access != pointer))
@@ -672,16 +716,35 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
             break;
         }
     }
-    return ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+    // The naming below replaces constants only, which hold no calls or
+    // comparisons: those of the tree stay where they are.
+    if (bounds)
+        for (ExprNode *node : nodes)
+            if (HoldsBoundOperands(node))
+                bounds->push_back(node);
+    // The constants that may name something; the rest stay numbers.
+    auto mayName = [&](const ExprNode *node) {
         if (!IsPlainConstant(node) || (skipped.Contains(node) && !pointers.Contains(node)))
-            return node;
+            return false;
         // A byte or a halfword holds no address.
         if (node->size > 0 && node->size < 4)
+            return false;
+        const uint64_t value = AddressBits(ExprNode::ConstantValue(node));
+        return value != 0 && (pointers.Contains(node) || (value >= lowest && value >= kSmallestPlainAddress));
+    };
+    // Without such a constant the walk below would replace nothing.
+    bool naming = false;
+    for (const ExprNode *node : nodes)
+        if (mayName(node)) {
+            naming = true;
+            break;
+        }
+    if (!naming)
+        return root;
+    return RewritePostOrderWith(root, [&](ExprNode *node) {
+        if (!mayName(node))
             return node;
         const uint64_t value = AddressBits(ExprNode::ConstantValue(node));
-        const bool pointer = pointers.Contains(node);
-        if (value == 0 || (!pointer && (value < lowest || value < kSmallestPlainAddress)))
-            return node;
         // Addresses inside data, and strings no instruction's text named,
         // only for constants taken as addresses; a string is no word read.
         struct NamingScope {
@@ -755,9 +818,14 @@ void Proc::AddressesToSymbols()
             return root;
         });
     }
-    ForEachExpression(*this, [this, lowest, &places](ExprNode *root) { return ConstantsToSymbols(root, lowest, &places); });
-    ForEachExpression(*this, [this](ExprNode *root) {
-        NameObjectEnds(*this, root);
-        return root;
+    // The calls and comparisons of every tree once all are named, in the
+    // order of the trees: the naming replaces no call or comparison, so
+    // the lists stand for the named trees.
+    std::vector<ExprNode *> bounds;
+    ForEachExpression(*this, [this, lowest, &places, &bounds](ExprNode *root) {
+        return ConstantsToSymbols(root, lowest, &places, &bounds);
     });
+    std::vector<ExprNode **> slots;
+    for (ExprNode *node : bounds)
+        NameObjectEnds(*this, node, slots);
 }

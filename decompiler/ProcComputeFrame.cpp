@@ -344,9 +344,11 @@ private:
 
 void SingleValuePass::FindBlocks()
 {
-    // The collection lists a node once for each tree that holds it: room
-    // for half its entries, grown when there are more.
-    holder_.Reserve(static_cast<size_t>(count_) / 2);
+    // The collection lists a node once for each tree that holds it, and
+    // the trees of the other statements are filed too: room for as many
+    // nodes as it lists. (With room for half of them the map mostly grew
+    // once all the same, holding both arrays while it moved.)
+    holder_.Reserve(static_cast<size_t>(count_));
     // Files every node of a tree not filed before under the block; a node
     // an earlier tree holds keeps its block, and so do its operands (the
     // map is the walk's record of the nodes met, shared or on a cycle).

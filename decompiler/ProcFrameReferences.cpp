@@ -615,8 +615,9 @@ void Proc::RewriteFrameCopies()
             ExprNode *tree = RootOf(block->statements.At(i));
             if (!tree)
                 continue;
-            // A call may change the register.
-            if (ExprNode::FirstCall(tree))
+            // A call may change the register (looked for only while one
+            // holds a slot's address).
+            if (holder >= 0 && ExprNode::FirstCall(tree))
                 holder = -1;
             if (holder >= 0) {
                 std::vector<ExprNode *> derefs;

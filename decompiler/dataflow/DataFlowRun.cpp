@@ -318,12 +318,14 @@ int DataFlow::FindAddressTakenLocals()
     GrowableArray<Statement *> statements;
     proc->CollectCalls(statements);
     std::vector<ExprNode *> gathered;
-    std::vector<Statement *> owners;
+    // Where each statement's nodes begin among those gathered: a node
+    // belongs to the last statement that begins at or before it.
+    std::vector<std::pair<size_t, Statement *>> starts;
     for (Statement *s : statements) {
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
+        starts.emplace_back(gathered.size(), s);
         ExprNode::AppendPreOrder(s->expr->root, gathered);
-        owners.resize(gathered.size(), s);
     }
     if (gathered.size() > static_cast<size_t>(INT32_MAX))
         return 0;
@@ -335,10 +337,13 @@ int DataFlow::FindAddressTakenLocals()
     // dereference of a cast of one; from the last node to the first.
     std::vector<std::pair<ExprNode *, Statement *>> noted;
     NodeSet seen;
+    size_t owner = starts.size();
     for (int i = nodes.Count() - 1; i >= 0; --i) {
+        while (owner > 0 && starts[owner - 1].first > static_cast<size_t>(i))
+            --owner;
         ExprNode *n = nodes.At(i);
-        if (n && IsCallThroughVariable(n) && seen.Insert(n))
-            noted.emplace_back(n, owners[static_cast<size_t>(i)]);
+        if (n && owner > 0 && IsCallThroughVariable(n) && seen.Insert(n))
+            noted.emplace_back(n, starts[owner - 1].second);
     }
     // Copies of register parameters and of temporaries written once pass
     // their values on: the copies are left unread for the dead-assignment

@@ -1,6 +1,7 @@
 // Statement and graph edits of a block, its loops, its printing, and the
 // small tree helpers the block code uses (dereferences of addresses, the
-// called symbol, statement simplification).
+// called symbol, statement simplification), and the folds of the frame
+// tracking.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -161,6 +162,25 @@ TEST(BasicBlock, StatementEdits)
     bare->statements.Append(label);
     EXPECT_EQ(bare->FindFirstStatement(none), nullptr);
     EXPECT_EQ(none, 1);
+}
+
+// Following the frame through a block folds every dereference of an
+// address its trees hold, also where it names no frame slot: alone, below
+// another operation, and in a tree beside one without any.
+TEST(BasicBlock, TrackingTheFrameFoldsDereferencesOfAddresses)
+{
+    Fixture f;
+    BasicBlock *block = f.Block(0);
+    ExprNode *nine = f.Const(9), *seven = f.Const(7), *three = f.Const(3);
+    block->statements.Append(f.Stmt(kStmtExpression, f.Node(kExprDeref, f.Node(kExprAddressOf, nine))));
+    ExprNode *sum = f.Node(kExprAdd, f.Const(1), f.Node(kExprDeref, f.Node(kExprAddressOf, seven)));
+    block->statements.Append(f.Stmt(kStmtExpression, sum));
+    block->statements.Append(f.Stmt(kStmtExpression, three));
+    block->TrackFrameOffsets(f.proc);
+    EXPECT_EQ(block->statements[0]->expr->root, nine);
+    EXPECT_EQ(block->statements[1]->expr->root, sum);
+    EXPECT_EQ(sum->right, seven);
+    EXPECT_EQ(block->statements[2]->expr->root, three);
 }
 
 TEST(BasicBlock, DetachForgetAndLoopsOfABlock)
