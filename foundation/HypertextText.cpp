@@ -1,6 +1,8 @@
 // Doubling "@" in names and escaping HTML metacharacters.
 #include "foundation/HypertextText.h"
 
+#include <cstring>
+
 void AppendHtmlEscapedChar(std::string &out, char c)
 {
     switch (c) {
@@ -16,15 +18,24 @@ void AppendHypertextName(std::string &out, const char *name, size_t length)
 {
     if (!name)
         return;
-    for (size_t i = 0; i < length && name[i]; ++i) {
-        if (name[i] == '@')
-            out += '@';
-        out += name[i];
+    // The name goes in runs up to each "@", which goes in doubled.
+    size_t start = 0, i = 0;
+    for (; i < length && name[i]; ++i) {
+        if (name[i] != '@')
+            continue;
+        out.append(name + start, i - start);
+        out += "@@";
+        start = i + 1;
     }
+    out.append(name + start, i - start);
 }
 
 void AppendHypertextName(String &out, const char *name)
 {
+    if (name && !std::strchr(name, '@')) {
+        out.Append(name);
+        return;
+    }
     std::string doubled;
     AppendHypertextName(doubled, name);
     out.Append(doubled.c_str());

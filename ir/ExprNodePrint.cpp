@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -152,15 +153,50 @@ bool IsPrimaryOrPostfix(const ExprNode *node)
     return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0 || IsImportedObject(node);
 }
 
+// The work lists of a printer, kept from one expression to the next so
+// that printing a statement's tree does not make them afresh. Each printer
+// leaves them empty (or takes lists of its own while another printer of the
+// thread holds them).
+struct PrinterLists {
+    struct Item {
+        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType, kMagnitude } what;
+        const ExprNode *node;
+        const char *text;
+    };
+    std::vector<Item> stack;
+    std::vector<Item> pending;
+    // Texts made while printing, kept until the items that name them are
+    // written (a deque keeps them in place as it grows).
+    std::deque<std::string> texts;
+    bool busy = false;
+};
+
+thread_local PrinterLists tPrinterLists;
+
 class Printer {
 public:
-    explicit Printer(std::string &out) : out_(out) {}
+    explicit Printer(std::string &out)
+        : out_(out), base_(out.size()), own_(tPrinterLists.busy ? new PrinterLists : nullptr),
+          lists_(own_ ? *own_ : tPrinterLists), stack_(lists_.stack),
+          pending_(lists_.pending), texts_(lists_.texts)
+    {
+        lists_.busy = true;
+    }
+    ~Printer()
+    {
+        stack_.clear();
+        pending_.clear();
+        texts_.clear();
+        lists_.busy = false;
+    }
+    Printer(const Printer &) = delete;
+    Printer &operator=(const Printer &) = delete;
 
     void Run(const ExprNode *root)
     {
         Schedule(root);
         Flush();
-        while (!stack_.empty() && out_.size() <= kMaxText) {
+        while (!stack_.empty() && Written() <= kMaxText) {
             Item item = stack_.back();
             stack_.pop_back();
             switch (item.what) {
@@ -175,9 +211,8 @@ public:
                 Flush();
                 break;
             case Item::kAddressConstant: {
-                String text;
-                Address(static_cast<uint64_t>(item.node->payload.value)).ToString(text);
-                out_ += text.Text();
+                char text[Address::kTextBytes];
+                out_.append(text, Address(static_cast<uint64_t>(item.node->payload.value)).Format(text));
                 break;
             }
             case Item::kMemberName:
@@ -194,16 +229,15 @@ public:
             }
             }
         }
-        if (out_.size() > kMaxText)
+        if (Written() > kMaxText)
             out_ += " ...";
     }
 
 private:
-    struct Item {
-        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType, kMagnitude } what;
-        const ExprNode *node;
-        const char *text;
-    };
+    using Item = PrinterLists::Item;
+
+    // Bytes this printer has appended.
+    size_t Written() const { return out_.size() - base_; }
 
     // The items of the node being expanded are gathered in order, then
     // pushed in reverse so that they are taken in order.
@@ -997,6 +1031,11 @@ private:
                 return;
             }
         }
+        // A named place outside memory prints as its name.
+        if (loc->kind == kLocName && !(loc->flags & kLocMemory)) {
+            AppendHypertextName(out_, loc->name.IsEmpty() ? "<expr>" : loc->name.Text());
+            return;
+        }
         String text;
         loc->Print(text);
         AppendHypertextName(out_, text.Text());
@@ -1056,12 +1095,12 @@ private:
             AppendProcExprLink(out_, *symbol, symbol->DescribingFunction());
             return;
         }
-        String address;
-        symbol->GetAddress().ToString(address);
+        char address[Address::kTextBytes];
+        symbol->GetAddress().Format(address);
         const char *name = symbol->NameText();
         if (!*name) {
             out_ += 'M';
-            out_ += WithoutHexPrefix(address.Text());
+            out_ += WithoutHexPrefix(address);
             return;
         }
         size_t length = 0;
@@ -1073,7 +1112,7 @@ private:
             const bool placed = symbol->location.kind != kLocNowhere;
             out_ += "@zav ";
             if (placed || std::strchr(name, '@'))
-                out_ += address.Text();
+                out_ += address;
             else
                 out_.append(name, length);
             out_ += '@';
@@ -1085,11 +1124,12 @@ private:
     }
 
     std::string &out_;
-    std::vector<Item> stack_;
-    std::vector<Item> pending_;
-    // Texts made while printing, kept until the items that name them are
-    // written (a deque keeps them in place as it grows).
-    std::deque<std::string> texts_;
+    const size_t base_; // the length of out_ before this printer
+    std::unique_ptr<PrinterLists> own_; // lists of its own while the thread's are taken
+    PrinterLists &lists_;
+    std::vector<Item> &stack_;
+    std::vector<Item> &pending_;
+    std::deque<std::string> &texts_;
     NodeSet path_;
 };
 
@@ -1102,4 +1142,10 @@ void ExprNode::Print(const ExprNode *node, TStream &out)
     std::string text;
     Printer(text).Run(node);
     out.Append(text.c_str());
+}
+
+void ExprNode::Print(const ExprNode *node, std::string &out)
+{
+    if (node)
+        Printer(out).Run(node);
 }

@@ -148,6 +148,11 @@ private:
     {
         if (!tree)
             return;
+        // Without the liveness notes the tree's text is the root's.
+        if (!gShowLiveness) {
+            ExprNode::Print(tree->root, out_);
+            return;
+        }
         StringSink sink(out_);
         tree->Print(sink);
     }
