@@ -18,16 +18,21 @@ void AppendHypertextName(std::string &out, const char *name, size_t length)
 {
     if (!name)
         return;
-    // The name goes in runs up to each "@", which goes in doubled.
-    size_t start = 0, i = 0;
-    for (; i < length && name[i]; ++i) {
-        if (name[i] != '@')
-            continue;
-        out.append(name + start, i - start);
-        out += "@@";
-        start = i + 1;
+    size_t count = 0;
+    if (length == std::string::npos)
+        count = std::strlen(name);
+    else
+        while (count < length && name[count])
+            ++count;
+    // The name goes in runs, each up to and with an "@", which is doubled.
+    const char *from = name;
+    const char *const end = name + count;
+    while (const char *at = static_cast<const char *>(std::memchr(from, '@', static_cast<size_t>(end - from)))) {
+        out.append(from, static_cast<size_t>(at - from) + 1);
+        out += '@';
+        from = at + 1;
     }
-    out.append(name + start, i - start);
+    out.append(from, static_cast<size_t>(end - from));
 }
 
 void AppendHypertextName(String &out, const char *name)

@@ -45,6 +45,7 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "foundation/NumberText.h"
 #include "foundation/String.h"
 #include "ircore/Intrinsic.h"
 #include "foundation/TStream.h"
@@ -422,18 +423,24 @@ private:
             // Negative values print with their sign: -7, -0x30.
             const int64_t value = node->payload.value;
             const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            snprintf(text, sizeof text, v <= 9 ? "%s%" PRIu64 : "%s0x%" PRIx64, value < 0 ? "-" : "", v);
-            out_ += text;
+            char *at = text;
+            if (value < 0)
+                *at++ = '-';
+            out_.append(text, static_cast<size_t>(Unsigned(at, v) - text));
             return true;
         }
-        case kExprLabel:
-            snprintf(text, sizeof text, "L%d", node->payload.label);
-            out_ += text;
+        case kExprLabel: {
+            text[0] = 'L';
+            out_.append(text, static_cast<size_t>(WriteSigned(text + 1, node->payload.label) - text));
             return true;
-        case kExprTemp:
-            snprintf(text, sizeof text, "_t%d", static_cast<int>(node->payload.value));
-            out_ += text;
+        }
+        case kExprTemp: {
+            text[0] = '_';
+            text[1] = 't';
+            out_.append(text, static_cast<size_t>(
+                                  WriteSigned(text + 2, static_cast<int>(node->payload.value)) - text));
             return true;
+        }
         case kExprFloatConstant:
             FloatLiteral(node, text, sizeof text);
             out_ += text;
@@ -561,16 +568,31 @@ private:
         return value < 0 && value != INT64_MIN;
     }
 
+    // An integer constant's digits: decimal up to 9, else hexadecimal
+    // after "0x".
+    static char *Unsigned(char *at, uint64_t v)
+    {
+        if (v <= 9)
+            return WriteDecimal(at, v);
+        *at++ = '0';
+        *at++ = 'x';
+        return WriteHex(at, v);
+    }
+
     // A negative constant without its sign, as the constant itself prints.
     void Magnitude(const ExprNode *node)
     {
         char text[32];
         const uint64_t v = 0 - static_cast<uint64_t>(ExprNode::ConstantValue(node));
-        if (node->kind == kExprConstant)
-            snprintf(text, sizeof text, v <= 9 ? "%" PRIu64 : "0x%" PRIx64, v);
-        else
-            snprintf(text, sizeof text, "%" PRIu64 "%s", v, node->payload.location->size == 8 ? "L" : "");
-        out_ += text;
+        char *end;
+        if (node->kind == kExprConstant) {
+            end = Unsigned(text, v);
+        } else {
+            end = WriteDecimal(text, v);
+            if (node->payload.location->size == 8)
+                *end++ = 'L';
+        }
+        out_.append(text, static_cast<size_t>(end - text));
     }
 
     // Whether the text of the node reads as an unsigned integer in C: a
