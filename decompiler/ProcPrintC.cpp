@@ -386,15 +386,15 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
         if (at != std::string::npos && text.compare(0, at, element.Text()) == 0)
             declared = std::string(element.Text()) + " " + name + text.substr(at);
     }
-    String line;
-    line.Printf("%s%s%s", prefix ? prefix : "", declared.c_str(), suffix ? suffix : "");
+    std::string line = prefix ? prefix : "";
+    line += declared;
+    line += suffix ? suffix : "";
     // Padded by the text shown, then written as hypertext ("@" doubled).
-    const int length = static_cast<int>(std::strlen(line.Text()));
-    if (length < kDeclWidth)
-        line.Printf("%*s", kDeclWidth - length, " ");
-    String linked;
-    AppendHypertextName(linked, line.Text());
-    out << linked.Text();
+    if (line.size() < static_cast<size_t>(kDeclWidth))
+        line.append(static_cast<size_t>(kDeclWidth) - line.size(), ' ');
+    std::string linked;
+    AppendHypertextName(linked, line.c_str());
+    out << linked.c_str();
     if (!lineEnd)
         return;
     for (const VarLocation *place : variable->locations) {
@@ -402,9 +402,9 @@ void Proc::PrintVariableDecl(const Variable *variable, TStream &out, const char 
             continue;
         String text;
         place->location->Print(text);
-        String linkedText;
-        AppendHypertextName(linkedText, text.Text());
-        out << "   // " << linkedText.Text();
+        linked = "   // ";
+        AppendHypertextName(linked, text.Text());
+        out << linked.c_str();
     }
     out << lineEnd;
 }

@@ -48,6 +48,7 @@
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ir/StatementList.h"
+#include "ir/StatementWalk.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ bool ReadElsewhere(const Proc &proc, const BasicBlock *m, const BasicBlock *rest
     for (BasicBlock *block : proc.Analysis().blocks) {
         if (!block || block == m || block == rest || block->statements.IsEmpty())
             continue;
-        Statement::ForEachNested(block->statements.Items(), block->statements.Count(), [&](Statement *s) {
+        ForEachNestedStatement(block->statements.Items(), block->statements.Count(), [&](Statement *s) {
             for (const ExprTree *tree : {s->expr, s->init, s->step})
                 found = found || (tree && tree->root && ExprNode::References(tree->root, loc));
         });

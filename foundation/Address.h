@@ -20,6 +20,9 @@ public:
     // Assigns "0x%08lX" (below 2^32) or "0x%08lX%08lX" (high, then low
     // 32 bits) to `out`.
     void ToString(String &out) const;
+    // The same text written to `text` (NUL-terminated); answers its length.
+    static constexpr int kTextBytes = 19;
+    int Format(char (&text)[kTextBytes]) const;
     static void ToString(const Address &address, String &out) { address.ToString(out); }
 
     Address operator+(int64_t bytes) const { return Address(*this, bytes); }

@@ -233,6 +233,24 @@ void TrackedDelete(void *block)
     std::free(block);
 }
 
+// A block with the room of its size's class, as PlatformBlock makes it,
+// so that it joins the cache alike when released; not cleared.
+void *UnclearedBlock(size_t size)
+{
+    if (size == 0)
+        size = 1;
+    if (size > kClassedBytes)
+        return std::malloc(size);
+#if ZAV_BLOCK_CACHE
+    const int cls = BlockCache::ClassOfRequest(size);
+    if (void *block = tCache.Take(cls))
+        return block;
+    return std::malloc(BlockCache::ClassBytes(cls));
+#else
+    return std::malloc(BlockCache::ClassBytes(BlockCache::ClassOfRequest(size)));
+#endif
+}
+
 void *AllocateZeroed(size_t size)
 {
     if (gTrackAllocations)
@@ -261,6 +279,13 @@ void Release(void *block, size_t size)
 }
 
 } // namespace
+
+void *AllocateUncleared(size_t size)
+{
+    if (gTrackAllocations)
+        return TrackedNew(size);
+    return UnclearedBlock(size);
+}
 
 int64_t TrackedAllocationBytes() { return gTrackedBytes; }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -208,6 +209,9 @@ public:
     // Appends the C-like text of the tree (hypertext: "@" doubled, symbols
     // as links); a missing node prints nothing.
     static void Print(const ExprNode *node, TStream &out);
+    // The same text appended to `out` (the cut of a very long text counts
+    // only the bytes this call appends).
+    static void Print(const ExprNode *node, std::string &out);
 
     // --- Payload access by kind ---
     Location *GetLocation() const { return payload.location; }

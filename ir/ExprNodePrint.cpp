@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@
 #include "binfile/Section.h"
 #include "binfile/Symbol.h"
 #include "binfile/Type.h"
+#include "foundation/NumberText.h"
 #include "foundation/String.h"
 #include "ircore/Intrinsic.h"
 #include "foundation/TStream.h"
@@ -152,15 +154,50 @@ bool IsPrimaryOrPostfix(const ExprNode *node)
     return (GetExprKindInfo(node->kind).flags & (kKindPrimary | kKindPostfix)) != 0 || IsImportedObject(node);
 }
 
+// The work lists of a printer, kept from one expression to the next so
+// that printing a statement's tree does not make them afresh. Each printer
+// leaves them empty (or takes lists of its own while another printer of the
+// thread holds them).
+struct PrinterLists {
+    struct Item {
+        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType, kMagnitude } what;
+        const ExprNode *node;
+        const char *text;
+    };
+    std::vector<Item> stack;
+    std::vector<Item> pending;
+    // Texts made while printing, kept until the items that name them are
+    // written (a deque keeps them in place as it grows).
+    std::deque<std::string> texts;
+    bool busy = false;
+};
+
+thread_local PrinterLists tPrinterLists;
+
 class Printer {
 public:
-    explicit Printer(std::string &out) : out_(out) {}
+    explicit Printer(std::string &out)
+        : out_(out), base_(out.size()), own_(tPrinterLists.busy ? new PrinterLists : nullptr),
+          lists_(own_ ? *own_ : tPrinterLists), stack_(lists_.stack),
+          pending_(lists_.pending), texts_(lists_.texts)
+    {
+        lists_.busy = true;
+    }
+    ~Printer()
+    {
+        stack_.clear();
+        pending_.clear();
+        texts_.clear();
+        lists_.busy = false;
+    }
+    Printer(const Printer &) = delete;
+    Printer &operator=(const Printer &) = delete;
 
     void Run(const ExprNode *root)
     {
         Schedule(root);
         Flush();
-        while (!stack_.empty() && out_.size() <= kMaxText) {
+        while (!stack_.empty() && Written() <= kMaxText) {
             Item item = stack_.back();
             stack_.pop_back();
             switch (item.what) {
@@ -175,9 +212,8 @@ public:
                 Flush();
                 break;
             case Item::kAddressConstant: {
-                String text;
-                Address(static_cast<uint64_t>(item.node->payload.value)).ToString(text);
-                out_ += text.Text();
+                char text[Address::kTextBytes];
+                out_.append(text, Address(static_cast<uint64_t>(item.node->payload.value)).Format(text));
                 break;
             }
             case Item::kMemberName:
@@ -194,16 +230,15 @@ public:
             }
             }
         }
-        if (out_.size() > kMaxText)
+        if (Written() > kMaxText)
             out_ += " ...";
     }
 
 private:
-    struct Item {
-        enum What { kText, kNode, kExit, kAddressConstant, kMemberName, kCastType, kMagnitude } what;
-        const ExprNode *node;
-        const char *text;
-    };
+    using Item = PrinterLists::Item;
+
+    // Bytes this printer has appended.
+    size_t Written() const { return out_.size() - base_; }
 
     // The items of the node being expanded are gathered in order, then
     // pushed in reverse so that they are taken in order.
@@ -388,18 +423,24 @@ private:
             // Negative values print with their sign: -7, -0x30.
             const int64_t value = node->payload.value;
             const uint64_t v = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-            snprintf(text, sizeof text, v <= 9 ? "%s%" PRIu64 : "%s0x%" PRIx64, value < 0 ? "-" : "", v);
-            out_ += text;
+            char *at = text;
+            if (value < 0)
+                *at++ = '-';
+            out_.append(text, static_cast<size_t>(Unsigned(at, v) - text));
             return true;
         }
-        case kExprLabel:
-            snprintf(text, sizeof text, "L%d", node->payload.label);
-            out_ += text;
+        case kExprLabel: {
+            text[0] = 'L';
+            out_.append(text, static_cast<size_t>(WriteSigned(text + 1, node->payload.label) - text));
             return true;
-        case kExprTemp:
-            snprintf(text, sizeof text, "_t%d", static_cast<int>(node->payload.value));
-            out_ += text;
+        }
+        case kExprTemp: {
+            text[0] = '_';
+            text[1] = 't';
+            out_.append(text, static_cast<size_t>(
+                                  WriteSigned(text + 2, static_cast<int>(node->payload.value)) - text));
             return true;
+        }
         case kExprFloatConstant:
             FloatLiteral(node, text, sizeof text);
             out_ += text;
@@ -527,16 +568,31 @@ private:
         return value < 0 && value != INT64_MIN;
     }
 
+    // An integer constant's digits: decimal up to 9, else hexadecimal
+    // after "0x".
+    static char *Unsigned(char *at, uint64_t v)
+    {
+        if (v <= 9)
+            return WriteDecimal(at, v);
+        *at++ = '0';
+        *at++ = 'x';
+        return WriteHex(at, v);
+    }
+
     // A negative constant without its sign, as the constant itself prints.
     void Magnitude(const ExprNode *node)
     {
         char text[32];
         const uint64_t v = 0 - static_cast<uint64_t>(ExprNode::ConstantValue(node));
-        if (node->kind == kExprConstant)
-            snprintf(text, sizeof text, v <= 9 ? "%" PRIu64 : "0x%" PRIx64, v);
-        else
-            snprintf(text, sizeof text, "%" PRIu64 "%s", v, node->payload.location->size == 8 ? "L" : "");
-        out_ += text;
+        char *end;
+        if (node->kind == kExprConstant) {
+            end = Unsigned(text, v);
+        } else {
+            end = WriteDecimal(text, v);
+            if (node->payload.location->size == 8)
+                *end++ = 'L';
+        }
+        out_.append(text, static_cast<size_t>(end - text));
     }
 
     // Whether the text of the node reads as an unsigned integer in C: a
@@ -997,6 +1053,11 @@ private:
                 return;
             }
         }
+        // A named place outside memory prints as its name.
+        if (loc->kind == kLocName && !(loc->flags & kLocMemory)) {
+            AppendHypertextName(out_, loc->name.IsEmpty() ? "<expr>" : loc->name.Text());
+            return;
+        }
         String text;
         loc->Print(text);
         AppendHypertextName(out_, text.Text());
@@ -1056,12 +1117,12 @@ private:
             AppendProcExprLink(out_, *symbol, symbol->DescribingFunction());
             return;
         }
-        String address;
-        symbol->GetAddress().ToString(address);
+        char address[Address::kTextBytes];
+        symbol->GetAddress().Format(address);
         const char *name = symbol->NameText();
         if (!*name) {
             out_ += 'M';
-            out_ += WithoutHexPrefix(address.Text());
+            out_ += WithoutHexPrefix(address);
             return;
         }
         size_t length = 0;
@@ -1073,7 +1134,7 @@ private:
             const bool placed = symbol->location.kind != kLocNowhere;
             out_ += "@zav ";
             if (placed || std::strchr(name, '@'))
-                out_ += address.Text();
+                out_ += address;
             else
                 out_.append(name, length);
             out_ += '@';
@@ -1085,11 +1146,12 @@ private:
     }
 
     std::string &out_;
-    std::vector<Item> stack_;
-    std::vector<Item> pending_;
-    // Texts made while printing, kept until the items that name them are
-    // written (a deque keeps them in place as it grows).
-    std::deque<std::string> texts_;
+    const size_t base_; // the length of out_ before this printer
+    std::unique_ptr<PrinterLists> own_; // lists of its own while the thread's are taken
+    PrinterLists &lists_;
+    std::vector<Item> &stack_;
+    std::vector<Item> &pending_;
+    std::deque<std::string> &texts_;
     NodeSet path_;
 };
 
@@ -1102,4 +1164,10 @@ void ExprNode::Print(const ExprNode *node, TStream &out)
     std::string text;
     Printer(text).Run(node);
     out.Append(text.c_str());
+}
+
+void ExprNode::Print(const ExprNode *node, std::string &out)
+{
+    if (node)
+        Printer(out).Run(node);
 }

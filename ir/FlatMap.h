@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/GlobalAllocator.h"
+
 // Keys need `==` and the Hash; the key Key() marks a free slot and is
 // never stored (Insert ignores it). Entries are never erased one by one
 // (Clear forgets them all). At most three
@@ -97,7 +99,7 @@ private:
 
     void Rehash(size_t size)
     {
-        std::vector<Slot> old;
+        Slots old;
         old.swap(slots_);
         slots_.assign(size, Slot());
         shift_ = 64;
@@ -108,7 +110,10 @@ private:
                 slots_[Probe(slot.key)] = slot;
     }
 
-    std::vector<Slot> slots_; // a power of two in size, or empty
+    // The array is written whole when made (every slot free), so its block
+    // needs no clearing first.
+    using Slots = std::vector<Slot, UnclearedAllocator<Slot>>;
+    Slots slots_; // a power of two in size, or empty
     size_t count_ = 0;
     Value scratch_{};         // what Insert answers for the free key
     unsigned shift_ = 64;     // 64 - log2 of the size

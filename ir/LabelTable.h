@@ -22,8 +22,9 @@ struct LabelRecord {
 // the operation.
 class LabelTable {
 public:
-    // Forgets every record.
-    void Clear() { records_.clear(); }
+    // Forgets every record (and the room of the records, so that a small
+    // table after a large one does not clear the large one's buckets).
+    void Clear() { std::unordered_map<int32_t, LabelRecord>().swap(records_); }
     // The record of `number`, made when missing; none for a negative
     // number or after "out of memory".
     LabelRecord *Get(int number);

@@ -28,13 +28,13 @@ namespace {
 
 void AppendLink(std::string &out, const Symbol &proc, const Symbol *function, bool expression)
 {
-    String address;
-    proc.GetAddress().ToString(address);
+    char address[Address::kTextBytes];
+    proc.GetAddress().Format(address);
     const char *name = proc.NameText();
     if (*name) {
         out += "@zav ";
         if (std::strchr(name, '@'))
-            out += address.Text();
+            out += address;
         else
             out += name;
         out += '@';
@@ -44,14 +44,14 @@ void AppendLink(std::string &out, const Symbol &proc, const Symbol *function, bo
     }
     const char *functionName = function ? function->NameText() : "";
     out += "@zav ";
-    out += address.Text();
+    out += address;
     out += '@';
     if (*functionName) {
         AppendHypertextName(out, functionName,
                             expression ? NameWithoutParameters(functionName) : std::string::npos);
     } else {
         out += 'L';
-        out += WithoutHexPrefix(address.Text());
+        out += WithoutHexPrefix(address);
     }
     out += '@';
 }

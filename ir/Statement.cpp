@@ -29,6 +29,7 @@
 
 #include "binfile/BinaryFile.h"
 #include "binfile/Section.h"
+#include "foundation/NumberText.h"
 #include "foundation/String.h"
 #include "foundation/TStream.h"
 #include "ir/ExprNode.h"
@@ -85,9 +86,42 @@ std::string InstructionText(Address address)
     return insn.text;
 }
 
+// The work stack of the statement printer, kept from one statement to the
+// next; a printer leaves it empty. A printer that finds it taken (printing
+// inside another printer of the thread) uses a stack of its own.
+struct StatementPrinterStack {
+    struct Item {
+        enum What { kStatement, kList, kIndented, kText, kWhileTail, kLeave } what;
+        const Statement *statement;
+        const StatementList *list;
+        int index;
+        int level;
+        const char *text;
+    };
+    std::vector<Item> items;
+    bool busy = false;
+};
+
+thread_local StatementPrinterStack tStatementPrinterStack;
+
 class StatementPrinter {
 public:
-    explicit StatementPrinter(std::string &out) : out_(out) {}
+    explicit StatementPrinter(std::string &out)
+        : out_(out), shared_(!tStatementPrinterStack.busy),
+          stack_(shared_ ? tStatementPrinterStack.items : own_)
+    {
+        if (shared_)
+            tStatementPrinterStack.busy = true;
+    }
+    ~StatementPrinter()
+    {
+        if (!shared_)
+            return;
+        stack_.clear();
+        tStatementPrinterStack.busy = false;
+    }
+    StatementPrinter(const StatementPrinter &) = delete;
+    StatementPrinter &operator=(const StatementPrinter &) = delete;
 
     void Run(const Statement *statement, int level)
     {
@@ -127,14 +161,7 @@ public:
     }
 
 private:
-    struct Item {
-        enum What { kStatement, kList, kIndented, kText, kWhileTail, kLeave } what;
-        const Statement *statement;
-        const StatementList *list;
-        int index;
-        int level;
-        const char *text;
-    };
+    using Item = StatementPrinterStack::Item;
 
     void Push(const Item &item) { stack_.push_back(item); }
     void PushList(const StatementList *list, int level)
@@ -148,6 +175,11 @@ private:
     {
         if (!tree)
             return;
+        // Without the liveness notes the tree's text is the root's.
+        if (!gShowLiveness) {
+            ExprNode::Print(tree->root, out_);
+            return;
+        }
         StringSink sink(out_);
         tree->Print(sink);
     }
@@ -187,17 +219,23 @@ private:
             out_ += "\");\n";
             return;
         }
-        case kStmtLabel:
-            snprintf(number, sizeof number, "L%d:\n", ExprTree::LabelNumber(s.expr));
-            out_ += number;
+        case kStmtLabel: {
+            number[0] = 'L';
+            char *end = WriteSigned(number + 1, ExprTree::LabelNumber(s.expr));
+            out_.append(number, static_cast<size_t>(end - number));
+            out_ += ":\n";
             if (Statistics *stats = CurrentProcContext().stats)
                 CountOne(stats->labels);
             return;
-        case kStmtGoto:
+        }
+        case kStmtGoto: {
             Indent(level);
-            snprintf(number, sizeof number, "goto L%d;\n", ExprTree::LabelNumber(s.expr));
-            out_ += number;
+            char *end = WriteSigned(number, ExprTree::LabelNumber(s.expr));
+            out_ += "goto L";
+            out_.append(number, static_cast<size_t>(end - number));
+            out_ += ";\n";
             return;
+        }
         case kStmtReturn:
             Indent(level);
             if (HasRoot(s.expr)) {
@@ -299,7 +337,9 @@ private:
     }
 
     std::string &out_;
-    std::vector<Item> stack_;
+    const bool shared_; // the stack is the thread's
+    std::vector<Item> own_;
+    std::vector<Item> &stack_;
     NodeSet open_; // statements whose lists are being printed
 };
 

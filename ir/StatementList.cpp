@@ -33,5 +33,6 @@ void StatementList::PrintIndent(TStream &out, int level)
 
 void StatementList::PrintIndent(std::string &out, int level)
 {
-    out += IndentText(level);
+    const char *text = IndentText(level);
+    out.append(text, static_cast<size_t>(kBlanks + sizeof kBlanks - 1 - text));
 }

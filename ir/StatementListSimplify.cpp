@@ -127,15 +127,15 @@ void ForEachNamedLabel(const Statement *s, Visit visit)
 {
     if (s->kind != kStmtExpression || !s->expr || !s->expr->root)
         return;
-    // A conditional goto's target is walked as a tree of its own; the
-    // nodes met are shared by all the walks.
-    std::vector<const ExprNode *> trees{s->expr->root};
-    std::unordered_set<const ExprNode *> seen;
-    while (!trees.empty()) {
-        const ExprNode *tree = trees.back();
-        trees.pop_back();
+    // A conditional goto's target is walked as a tree of its own, after
+    // the root's (the last one met first); the nodes met are shared by all
+    // the walks.
+    std::vector<const ExprNode *> trees;
+    NodeSet seen;
+    const ExprNode *tree = s->expr->root;
+    for (;;) {
         ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-            if (!seen.insert(n).second)
+            if (!seen.Insert(n))
                 return ExprNode::Walk::kSkip;
             if (n->kind == kExprLabel) {
                 visit(n->payload.label);
@@ -145,6 +145,10 @@ void ForEachNamedLabel(const Statement *s, Visit visit)
                 trees.push_back(n->payload.target);
             return ExprNode::Walk::kDescend;
         });
+        if (trees.empty())
+            break;
+        tree = trees.back();
+        trees.pop_back();
     }
 }
 
@@ -777,9 +781,11 @@ void StatementList::SimplifyPass(StatementList *list)
 
 void StatementList::Simplify(StatementList *list)
 {
-    gSimplified.clear();
+    // A fresh set each time: clearing one keeps the buckets of the largest
+    // procedure met and clears all of them again for every small one.
+    std::unordered_set<const StatementList *>().swap(gSimplified);
     SimplifyList(list, 0);
-    gSimplified.clear();
+    std::unordered_set<const StatementList *>().swap(gSimplified);
 }
 
 void StatementList::RemoveGotoReference(Statement *go)

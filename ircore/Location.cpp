@@ -1,9 +1,9 @@
 // Location: printing, comparison and copying of storage places.
 #include "ircore/Location.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
+
+#include "foundation/NumberText.h"
 
 void Location::CopyFrom(const Location &other) {
     kind = other.kind;
@@ -34,23 +34,52 @@ bool Location::Equals(const Location *other) const {
 }
 
 void Location::Print(String &out) const {
+    // The text is written after the "_m[ " a memory place starts with.
+    static const char kMemory[] = "_m[ ";
     char buf[64];
-    String addr;
-    const char *text = buf;
+    std::memcpy(buf, kMemory, 4);
+    char *at = buf + 4;
+    const char *text = nullptr; // a text of its own instead of buf's
     uint32_t low = static_cast<uint32_t>(value);
     switch (kind) {
     case kLocNowhere: text = "<nowhere>"; break;
-    case kLocRegister: std::snprintf(buf, sizeof buf, "r%d", reg); break;
-    case kLocAbsolute: address.ToString(addr); text = addr.Text(); break;
-    case kLocRegOffset: std::snprintf(buf, sizeof buf, "r%d+%" PRId64, reg, value); break;
-    case kLocConstant: std::snprintf(buf, sizeof buf, "%" PRId64 "%s", value, size == 8 ? "L" : ""); break;
+    case kLocRegister: *at++ = 'r'; at = WriteSigned(at, reg); break;
+    case kLocAbsolute: {
+        char addr[Address::kTextBytes];
+        const int length = address.Format(addr);
+        std::memcpy(at, addr, static_cast<size_t>(length));
+        at += length;
+        break;
+    }
+    case kLocRegOffset:
+        *at++ = 'r';
+        at = WriteSigned(at, reg);
+        *at++ = '+';
+        at = WriteSigned(at, value);
+        break;
+    case kLocConstant:
+        at = WriteSigned(at, value);
+        if (size == 8)
+            *at++ = 'L';
+        break;
     case kLocName: text = name.IsEmpty() ? "<expr>" : name.Text(); break;
-    case kLocFrame: std::snprintf(buf, sizeof buf, "_cfa_%x", low); break;
-    case kLocGotSlot: std::snprintf(buf, sizeof buf, "_got[0x%x]", low); break;
-    case kLocTemp: std::snprintf(buf, sizeof buf, "_t%d", static_cast<int32_t>(low)); break;
+    case kLocFrame: std::memcpy(at, "_cfa_", 5); at = WriteHex(at + 5, low); break;
+    case kLocGotSlot:
+        std::memcpy(at, "_got[0x", 7);
+        at = WriteHex(at + 7, low);
+        *at++ = ']';
+        break;
+    case kLocTemp: *at++ = '_'; *at++ = 't'; at = WriteSigned(at, static_cast<int32_t>(low)); break;
     default: text = "<unknown-location>"; break;
     }
-    if (flags & kLocMemory) {
+    if (!text) {
+        if (flags & kLocMemory) {
+            std::memcpy(at, " ]", 2);
+            at += 2;
+        }
+        *at = '\0';
+        out.Assign(flags & kLocMemory ? buf : buf + 4);
+    } else if (flags & kLocMemory) {
         String wrapped("_m[ ");
         wrapped << text << " ]";
         out.Assign(wrapped.Text());

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "foundation/String.h"
 
 TEST(Address, ToStringForms)
@@ -25,6 +27,9 @@ TEST(Address, ToStringForms)
         String t;
         Address::ToString(c.value, t);
         EXPECT_STREQ(t.Text(), c.text);
+        char text[Address::kTextBytes];
+        EXPECT_EQ(Address(c.value).Format(text), static_cast<int>(strlen(c.text)));
+        EXPECT_STREQ(text, c.text);
     }
 }
 

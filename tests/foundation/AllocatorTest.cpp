@@ -84,6 +84,51 @@ TEST(GlobalAllocator, ClassedBlocksStartZeroedWhicheverDeleteReleasedThem)
     }
 }
 
+// Blocks handed out uncleared hold their whole request, go back through
+// either delete like any other block, and leave the blocks made after them
+// zeroed; the tracking mode clears and counts them as its own.
+TEST(GlobalAllocator, UnclearedBlocksMixWithZeroedOnes)
+{
+    const size_t sizes[] = {0, 1, 24, 25, 1032, 1033, 4097, 70000};
+    for (bool sized : {true, false}) {
+        for (size_t size : sizes) {
+            for (int round = 0; round < 3; ++round) {
+                void *raw = AllocateUncleared(size);
+                ASSERT_NE(raw, nullptr);
+                std::memset(raw, 0xAB, size);
+                if (sized)
+                    ::operator delete(raw, size);
+                else
+                    ::operator delete(raw);
+                void *block = ::operator new(size);
+                ASSERT_TRUE(AllZero(block, size)) << "size " << size << " sized " << sized << " round " << round;
+                ::operator delete(block, size);
+            }
+        }
+    }
+    std::vector<uint32_t, UnclearedAllocator<uint32_t>> table;
+    for (uint32_t i = 0; i < 5000; ++i)
+        table.push_back(i * 3);
+    table.resize(6000);
+    EXPECT_EQ(table[4999], 4999u * 3);
+    EXPECT_EQ(table[5999], 0u);
+
+    const size_t size = 4091;
+    int64_t bytesBefore = TrackedAllocationBytes();
+    gTrackAllocations = 1;
+    void *dirty = AllocateUncleared(size);
+    std::memset(dirty, 0x77, size);
+    ::operator delete(dirty);
+    void *tracked = AllocateUncleared(size);
+    const bool cleared = AllZero(tracked, size);
+    const int64_t bytesHeld = TrackedAllocationBytes() - bytesBefore;
+    ::operator delete(tracked);
+    gTrackAllocations = 0;
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(bytesHeld, static_cast<int64_t>(size));
+    EXPECT_EQ(TrackedAllocationBytes(), bytesBefore);
+}
+
 // Blocks made on one thread and released on another, and a thread that
 // ends holding released blocks: the others' later blocks still start
 // zeroed and nothing is released twice (the leak checker and the address

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/HypertextText.h"
 #include "foundation/String.h"
 
 namespace {
@@ -221,4 +222,36 @@ TEST(String, LongTextsGrowByHalfTheirLength)
     }
     EXPECT_EQ(s.Length(), 100201);
     EXPECT_LT(grown, 20);
+}
+
+// Names into hypertext: every "@" doubled, a length cutting the name short,
+// a NUL before the length ending it; a String takes the same text.
+TEST(HypertextName, DoublesEveryAtWithinTheLength)
+{
+    struct Case {
+        const char *name;
+        size_t length;
+        const char *text;
+    } cases[] = {
+        {"plain", std::string::npos, "plain"},
+        {"", std::string::npos, ""},
+        {"@", std::string::npos, "@@"},
+        {"a@b@@c@", std::string::npos, "a@@b@@@@c@@"},
+        {"f@4(int)", 3, "f@@4"},
+        {"ab", 10, "ab"},
+        {"x@y", 0, ""},
+    };
+    for (const Case &c : cases) {
+        std::string out = "<";
+        AppendHypertextName(out, c.name, c.length);
+        EXPECT_EQ(out, std::string("<") + c.text) << c.name;
+        if (c.length == std::string::npos) {
+            String text("<");
+            AppendHypertextName(text, c.name);
+            EXPECT_STREQ(text.Text(), out.c_str());
+        }
+    }
+    std::string out;
+    AppendHypertextName(out, nullptr);
+    EXPECT_EQ(out, "");
 }

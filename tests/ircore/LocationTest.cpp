@@ -1,6 +1,7 @@
 // Printing, equality and ordering of storage locations, and bit-set operations.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -44,6 +45,17 @@ TEST(Location, PrintsEveryKind) {
         {Make(kLocTemp, 7), "_t7"},
         {Make(9), "<unknown-location>"},
         {Make(kLocRegister, 0, 3, 4, kLocMemory), "_m[ r3 ]"},
+        // The ends of each number's range.
+        {Make(kLocRegister, 0, 65535), "r65535"},
+        {Make(kLocRegOffset, INT64_MIN, 0), "r0+-9223372036854775808"},
+        {Make(kLocRegOffset, 0, 2, 4, kLocMemory), "_m[ r2+0 ]"},
+        {Make(kLocConstant, INT64_MAX, 0, 8), "9223372036854775807L"},
+        {Make(kLocConstant, 0), "0"},
+        {Make(kLocFrame, 0x1FFFFFFFFll), "_cfa_ffffffff"},
+        {Make(kLocFrame, 0), "_cfa_0"},
+        {Make(kLocGotSlot, 0xABCDEF0), "_got[0xabcdef0]"},
+        {Make(kLocTemp, 0x80000000ll), "_t-2147483648"},
+        {Make(kLocName, 0, 0, 4, kLocMemory), "_m[ <expr> ]"},
     };
     for (const auto &c : cases) EXPECT_EQ(Printed(c.loc), c.text);
     Location named = Make(kLocName);
