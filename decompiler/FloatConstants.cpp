@@ -18,6 +18,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
 #include "processors/Register.h"
@@ -394,6 +395,6 @@ void FoldFloatConstants(Proc &proc)
 {
     Folder folder(proc);
     ForEachExpression(proc, [&folder](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [&folder](ExprNode *n) { return folder.Visit(n); });
+        return RewritePostOrderWith(root, [&folder](ExprNode *n) { return folder.Visit(n); });
     });
 }

@@ -12,6 +12,7 @@
 #include "binfile/Type.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ProcContext.h"
 #include "ircore/Location.h"
 #include "processors/Processor.h"
@@ -292,7 +293,7 @@ bool PairHalfElementsOnce(Proc &proc)
         low->type = array;
         ProcContext &context = CurrentProcContext();
         ForEachExpression(proc, [&](ExprNode *root) {
-            return ExprNode::RewritePostOrder(root, [&](ExprNode *n) {
+            return RewritePostOrderWith(root, [&](ExprNode *n) {
                 Indexed parts;
                 if (!Parse(n, parts) || (parts.symbol != low && parts.symbol != high) || parts.scale != 8)
                     return n;
@@ -404,7 +405,7 @@ void IndexVariableAccesses(Proc &proc)
     PairHalfElements(proc);
     TypeIndexedLocals(proc, casts);
     ForEachExpression(proc, [&casts](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [&casts](ExprNode *n) {
+        return RewritePostOrderWith(root, [&casts](ExprNode *n) {
             Indexed parts;
             ExprNode *like = nullptr;
             if (Parse(n, parts) && !parts.cast && n->size == parts.scale) {

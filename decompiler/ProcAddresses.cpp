@@ -67,6 +67,7 @@
 #include "decompiler/discovery/CodeWalker.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ir/NodeSet.h"
 #include "ir/Statement.h"
@@ -557,7 +558,7 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
     };
     // A symbol's address with an offset is an address; an addition of 0
     // is its other operand.
-    root = ExprNode::RewritePostOrder(root, [this, &orOfAddress, &mappedAddress](ExprNode *node) {
+    root = RewritePostOrderWith(root, [this, &orOfAddress, &mappedAddress](ExprNode *node) {
         if (node->kind == kExprOr)
             return orOfAddress(node);
         if (node->kind != kExprAdd && node->kind != kExprSub)
@@ -591,7 +592,7 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
             if (node->kind == kExprAssign && node->left && node->left != node)
                 stores.Insert(node->left);
         const int pointer = file->processor && file->processor->pointerSize > 0 ? file->processor->pointerSize : 4;
-        root = ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+        root = RewritePostOrderWith(root, [&](ExprNode *node) {
             ExprNode *address = DerefAddress(node);
             const int access = address ? AccessBytes(node) : 0;
             if (!address || stores.Contains(node) || (access > 0 && access != pointer))
@@ -672,7 +673,7 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
             break;
         }
     }
-    return ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+    return RewritePostOrderWith(root, [&](ExprNode *node) {
         if (!IsPlainConstant(node) || (skipped.Contains(node) && !pointers.Contains(node)))
             return node;
         // A byte or a halfword holds no address.

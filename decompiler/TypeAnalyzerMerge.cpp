@@ -17,6 +17,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "ir/ExprNode.h"
+#include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
@@ -426,7 +427,7 @@ bool TypeAnalyzer::DerefOfAddressPass()
 {
     std::vector<const ExprNode *> cut; // the dereferences this pass takes out
     auto rewrite = [this, &cut](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [this, &cut](ExprNode *node) {
+        return RewritePostOrderWith(root, [this, &cut](ExprNode *node) {
             if (node->kind == kExprDeref) {
                 ExprNode *address = Child(node, node->left);
                 if (address && address->kind == kExprAddressOf && Child(address, address->left)) {
@@ -601,7 +602,7 @@ bool TypeAnalyzer::CheckAggregateLocals()
             };
             int count = 0;
             ForEachExpression(*proc_, [&](ExprNode *root) {
-                return ExprNode::RewritePostOrder(root, [&](ExprNode *node) {
+                return RewritePostOrderWith(root, [&](ExprNode *node) {
                     for (ExprNode **slot : {&node->left, &node->right}) {
                         if (*slot == node || !names(*slot))
                             continue;
@@ -650,7 +651,7 @@ void TypeAnalyzer::SimplifyCasts()
     if (!proc_)
         return;
     ForEachExpression(*proc_, [](ExprNode *root) {
-        return ExprNode::RewritePostOrder(root, [](ExprNode *node) {
+        return RewritePostOrderWith(root, [](ExprNode *node) {
             if (node->kind != kExprCast || !IsPointer(node->type))
                 return node;
             ExprNode *inner = Child(node, node->left);
