@@ -6,6 +6,11 @@
 
 namespace {
 
+// The slots of the first table: room for 341 entries before it grows
+// (the walks over a procedure's statements or a large tree reach a few
+// hundred), taken from the kept ones at no cost.
+constexpr size_t kFirstSlots = 1024;
+
 // The most tables kept, and the largest kept (16,384 slots, 160 KB with
 // their marks): a table taken again costs nothing to empty, a new one is
 // cleared.

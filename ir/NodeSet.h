@@ -68,9 +68,6 @@ public:
 
 private:
     static constexpr size_t kSmall = 16;
-    // The slots of the first table: room for five times the in-place
-    // entries before it grows.
-    static constexpr size_t kFirstSlots = 16 * kSmall;
 
     // Adds `p` once the in-place entries are full or the table is in use.
     __attribute__((noinline)) bool InsertInTable(const void *p);
