@@ -240,13 +240,30 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
 
 bool ExprNode::References(const ExprNode *tree, const Location *loc)
 {
-    bool found = false;
-    VisitPostOrderOnce(const_cast<ExprNode *>(tree), [&](ExprNode *n) {
+    if (!tree)
+        return false;
+    // Whether any node is such a location, in whatever order: depth first,
+    // stopping at the first. A node with operands is entered once; a leaf
+    // met again is looked at again, which costs less than noting it (each
+    // is met at most once per edge, so the walk stays linear).
+    exprnode_detail::WalkStack stack;
+    NodeSet seen;
+    stack.push_back(const_cast<ExprNode *>(tree));
+    while (!stack.empty()) {
+        ExprNode *n = stack.back();
+        stack.pop_back();
+        ExprNode *left = n->left != n ? n->left : nullptr;
+        ExprNode *right = n->right != n ? n->right : nullptr;
+        if ((left || right) && !seen.Insert(n))
+            continue;
         if (n->kind == kExprLocation && n->payload.location && n->payload.location->Equals(loc))
-            found = true;
-        return !found;
-    });
-    return found;
+            return true;
+        if (right)
+            stack.push_back(right);
+        if (left)
+            stack.push_back(left);
+    }
+    return false;
 }
 
 ExprNode *ExprNode::CopyTree(const ExprNode *node, bool sharePlaces, int depth)

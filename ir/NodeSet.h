@@ -17,7 +17,7 @@ public:
     ~NodeSet()
     {
         if (slots_)
-            GiveTable(slots_, size_);
+            GiveTable(slots_, size_, mark_);
     }
 
     // Adds `p` (never null); true when it was not in the set.
@@ -45,7 +45,8 @@ public:
                     return true;
             return false;
         }
-        return slots_[Find(p)] == p;
+        const size_t slot = Find(p);
+        return InUse(slot) && slots_[slot] == p;
     }
 
     void Erase(const void *p)
@@ -59,7 +60,7 @@ public:
             return;
         }
         size_t slot = Find(p);
-        if (slots_[slot] == p) {
+        if (InUse(slot) && slots_[slot] == p) {
             slots_[slot] = Tomb();
             --live_;
         }
@@ -69,30 +70,16 @@ private:
     static constexpr size_t kSmall = 16;
 
     // Adds `p` once the in-place entries are full or the table is in use.
-    __attribute__((noinline)) bool InsertInTable(const void *p)
-    {
-        if (!slots_) {
-            Rehash(4 * kSmall);
-            for (size_t i = 0; i < smallCount_; ++i)
-                Place(small_[i]);
-            smallCount_ = 0;
-        }
-        size_t slot = Find(p);
-        if (slots_[slot] == p)
-            return false;
-        if ((used_ + 1) * 2 > size_) {
-            Rehash(live_ * 3 > 4 * kSmall ? live_ * 3 : 4 * kSmall);
-            slot = Find(p);
-        }
-        if (slots_[slot] == nullptr)
-            ++used_;
-        slots_[slot] = p;
-        ++live_;
-        return true;
-    }
+    __attribute__((noinline)) bool InsertInTable(const void *p);
+    // Moves the in-place entries into a first table.
+    __attribute__((noinline)) void MoveToTable();
 
     // Marks a slot whose entry was erased; probing goes on past it.
     static const void *Tomb() { return reinterpret_cast<const void *>(uintptr_t(1)); }
+
+    // A slot holds an entry or a tomb of this set only when its mark is the
+    // set's: a table given back is emptied by a new mark, not by clearing.
+    bool InUse(size_t slot) const { return marks_[slot] == mark_; }
 
     size_t Hash(const void *p) const
     {
@@ -105,68 +92,41 @@ private:
     // its probe sequence.
     size_t Find(const void *p) const
     {
-        size_t mask = size_ - 1;
+        const size_t mask = size_ - 1;
         size_t slot = Hash(p);
         size_t firstTomb = SIZE_MAX;
         for (;;) {
+            if (!InUse(slot))
+                return firstTomb != SIZE_MAX ? firstTomb : slot;
             const void *q = slots_[slot];
             if (q == p)
                 return slot;
-            if (q == nullptr)
-                return firstTomb != SIZE_MAX ? firstTomb : slot;
             if (q == Tomb() && firstTomb == SIZE_MAX)
                 firstTomb = slot;
             slot = (slot + 1) & mask;
         }
     }
 
-    void Place(const void *p)
-    {
-        size_t slot = Find(p);
-        if (slots_[slot] == nullptr)
-            ++used_;
-        slots_[slot] = p;
-        ++live_;
-    }
-
     // A table of at least `minimum` slots (a power of two) holding the
     // live entries.
-    void Rehash(size_t minimum)
-    {
-        size_t size = 64;
-        shift_ = 58;
-        while (size < minimum) {
-            size *= 2;
-            --shift_;
-        }
-        const void **old = slots_;
-        const size_t oldSize = size_;
-        slots_ = TakeTable(size);
-        size_ = size;
-        used_ = 0;
-        live_ = 0;
-        for (size_t i = 0; i < oldSize; ++i) {
-            const void *q = old[i];
-            if (q && q != Tomb())
-                Place(q);
-        }
-        if (old)
-            GiveTable(old, oldSize);
-    }
+    void Rehash(size_t minimum);
 
-    // A table of `size` empty slots: one a set gave back when there is
-    // one of that size (the walks make and drop sets by the thousand, most
-    // of them with a table of the first size), else a new one.
-    static const void **TakeTable(size_t size);
+    // A table of `size` slots, none in use under the mark it answers in
+    // `mark`: one a set gave back when there is one of that size (the
+    // walks make and drop sets by the thousand, most of them with a table
+    // of the first size), else a new one. `marks` is set to its marks.
+    static const void **TakeTable(size_t size, uint16_t *&marks, uint16_t &mark);
     // Keeps the table for the next set while there is room for it (small
     // tables only), else releases it.
-    static void GiveTable(const void **table, size_t size);
+    static void GiveTable(const void **table, size_t size, uint16_t mark);
 
     const void *small_[kSmall];
     size_t smallCount_ = 0;
     const void **slots_ = nullptr; // the hash table once in use
+    uint16_t *marks_ = nullptr;    // per slot: the mark of the set that filled it
     size_t size_ = 0;              // its slots, a power of two
-    size_t used_ = 0;              // slots not empty (entries and tombs)
+    size_t used_ = 0;              // slots in use (entries and tombs)
     size_t live_ = 0;              // entries
     int shift_ = 58;               // 64 - log2 of the table size
+    uint16_t mark_ = 0;            // the table's mark for this set
 };

@@ -635,8 +635,6 @@ int DataFlow::UncolorRegisters()
     return RegisterUncolorer(*proc, *processor_).Run();
 }
 
-RegisterUncolorer::RegisterUncolorer(Proc &proc, Processor &cpu) : proc_(proc), cpu_(cpu), scan_(proc, &cpu) {}
-
 int RegisterUncolorer::Run()
 {
     prototype_ = !proc_.inferring && DescribedByPrototype(proc_);
@@ -705,6 +703,11 @@ int RegisterUncolorer::UncolorRegister(int reg)
     // references are traced, its pass is skipped.
     if (scan_.byRegister[static_cast<size_t>(reg)].empty() && !IsTracing())
         return 0;
+    // Nor has a register whose every write keeps it (a call's) and every
+    // read needs it (a call's input, a bare return): each web it could
+    // have keeps its name, so the renaming would change nothing.
+    if (!IsTracing() && KeepsEveryWeb(reg))
+        return 0;
     CollectRegisterRefs(reg);
     DumpRegisterRefs("Found register references\n");
     if (scan_.unsafe[static_cast<size_t>(reg)] || scan_.byRegister[static_cast<size_t>(reg)].empty())
@@ -713,6 +716,7 @@ int RegisterUncolorer::UncolorRegister(int reg)
     webCounter_ = 1;
     joins_.clear();
     visited_.Clear();
+    PrepareVisitedLabels();
     if (!refs_.empty())
         NumberRegisterWebs(0, 1);
     visited_.Clear();
@@ -720,6 +724,22 @@ int RegisterUncolorer::UncolorRegister(int reg)
     JoinRegisterWebs();
     namedWeb_ = NamePrototypeParameterWeb(reg);
     return RenameRegisterWebs(reg);
+}
+
+// Every web starts at the entry (web 1, kept) or at a write; the webs that
+// joining merges are named after the lowest, which is one of those. With
+// every write flagged kRefKeepDef and every read kRefKeepUse, each web in
+// use keeps the register and RenameRegisterWebs answers 0; a parameter
+// copy is left out, as a prototype may name its web.
+bool RegisterUncolorer::KeepsEveryWeb(int reg) const
+{
+    for (const RegisterAccess &access : scan_.byRegister[static_cast<size_t>(reg)]) {
+        if (((access.flags & kRefWrite) && !(access.flags & kRefKeepDef)) ||
+            ((access.flags & kRefRead) && !(access.flags & kRefKeepUse)) ||
+            scan_.entries[static_cast<size_t>(access.entry)].paramCopy)
+            return false;
+    }
+    return true;
 }
 
 int32_t RegisterUncolorer::NamePrototypeParameterWeb(int reg)
@@ -731,7 +751,7 @@ int32_t RegisterUncolorer::NamePrototypeParameterWeb(int reg)
         return 0;
     // The web the parameter copy starts.
     int32_t web = 0;
-    for (const RegRef &ref : refs_)
+    for (const RegRef &ref : Accesses())
         if ((ref.flags & kRefWrite) && ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy)
             web = ref.defWeb;
     if (web <= 0)
@@ -739,9 +759,7 @@ int32_t RegisterUncolorer::NamePrototypeParameterWeb(int reg)
     // Only a value the code never writes again, read through nodes of the
     // register itself, is the parameter throughout.
     std::vector<ExprNode *> nodes;
-    for (const RegRef &ref : refs_) {
-        if (ref.flags & kRefLabel)
-            continue;
+    for (const RegRef &ref : Accesses()) {
         const bool copy = ref.entry >= 0 && scan_.entries[static_cast<size_t>(ref.entry)].paramCopy;
         if ((ref.flags & kRefWrite) && ref.defWeb == web && !copy)
             return 0;
@@ -905,9 +923,13 @@ void RegisterUncolorer::CleanupJumps()
         DumpRegisterRefs("------- After Remove Null Jumps -------\n");
     }
     labelRef_.assign(scan.controlByBlock.size(), -1);
-    for (size_t i = 0; i < refs.size(); ++i)
+    accessRefs_.clear();
+    for (size_t i = 0; i < refs.size(); ++i) {
         if (refs[i].flags & kRefLabel)
             labelRef_[static_cast<size_t>(refs[i].blockIndex)] = static_cast<int32_t>(i);
+        else if (refs[i].flags & ~kRefJump)
+            accessRefs_.push_back(static_cast<int32_t>(i));
+    }
 }
 
 bool RegisterUncolorer::RemoveJumpsToWrittenLabel()

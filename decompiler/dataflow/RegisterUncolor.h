@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -166,6 +167,7 @@ public:
     RegisterUncolorer(Proc &proc, Processor &cpu);
     RegisterUncolorer(const RegisterUncolorer &) = delete;
     RegisterUncolorer &operator=(const RegisterUncolorer &) = delete;
+    ~RegisterUncolorer();
 
     // The parameter copies, the scan, every register but the stack
     // pointer split into its webs, the copies left as "r = r" emptied and
@@ -179,6 +181,9 @@ private:
     // One register: references, clean-up, webs, joining, renaming; 1 when
     // the register was split.
     int UncolorRegister(int reg);
+    // Whether each web the register may have keeps its name (so it is
+    // not split), as its accesses alone tell.
+    bool KeepsEveryWeb(int reg) const;
     // Empties the parameter copies left as "r = r" after the passes.
     void DropIdentityCopies();
     // The reference list of one register (labels, jumps, returns and the
@@ -193,6 +198,11 @@ private:
     int FindStatementRef(const Statement *statement) const;
     // Numbers the webs from reference `first` on, starting with `web`.
     void NumberRegisterWebs(int first, int web);
+    // Empties the set of labels entered with a web, choosing its form.
+    void PrepareVisitedLabels();
+    // Notes label reference `label` entered with `web`; false when it was.
+    bool VisitLabel(int32_t label, int32_t web);
+    bool VisitLabelInMap(int32_t label, int32_t web);
     // Merges the webs that meet at a read.
     void JoinRegisterWebs();
     // A procedure a library prototype describes: the web of what the
@@ -205,6 +215,38 @@ private:
     int RenameRegisterWebs(int reg);
     // The steps of RenameRegisterWebs, over what it knows of each web.
     struct WebPlan;
+    // The references that read or write the register, in list order: not
+    // the labels and bare jumps, which the steps after the numbering pass
+    // over (for (const RegRef &ref : Accesses())).
+    class AccessRange {
+    public:
+        class Iterator {
+        public:
+            Iterator(const std::vector<RegRef> &refs, const int32_t *at) : refs_(refs), at_(at) {}
+            const RegRef &operator*() const { return refs_[static_cast<size_t>(*at_)]; }
+            Iterator &operator++()
+            {
+                ++at_;
+                return *this;
+            }
+            bool operator!=(const Iterator &other) const { return at_ != other.at_; }
+
+        private:
+            const std::vector<RegRef> &refs_;
+            const int32_t *at_;
+        };
+        AccessRange(const std::vector<RegRef> &refs, const std::vector<int32_t> &indices)
+            : refs_(refs), indices_(indices)
+        {
+        }
+        Iterator begin() const { return Iterator(refs_, indices_.data()); }
+        Iterator end() const { return Iterator(refs_, indices_.data() + indices_.size()); }
+
+    private:
+        const std::vector<RegRef> &refs_;
+        const std::vector<int32_t> &indices_;
+    };
+    AccessRange Accesses() const { return AccessRange(refs_, accessRefs_); }
     // The webs in use, those that keep the register and the parts written
     // alone; false when a read no walk reached leaves the register as it is.
     bool NoteWebWrites(WebPlan &plan) const;
@@ -214,7 +256,7 @@ private:
     // register because that rest is some other value.
     void KeepWebsWithOtherRest(WebPlan &plan) const;
     // The sizes of the register's temporaries.
-    void ChooseTempSizes(WebPlan &plan, int reg) const;
+    void ChooseTempSizes(WebPlan &plan, int reg);
     // Keeps the webs read through a part their temporary cannot give.
     void KeepWebsWithUnreadableParts(WebPlan &plan, int reg) const;
     // Whether renaming the webs gives the register any new name.
@@ -261,7 +303,17 @@ private:
     std::vector<RegRef> refs_;                          // of the register being processed
     std::vector<std::pair<int32_t, int32_t>> joins_;    // {lower web, higher web}
     FlatMap<uint64_t, bool> visited_;                   // label reference << 32 | web (never 0)
+    // The same set as visitedBits_ (bit block position * visitedStride_ +
+    // web) when the blocks times the webs the register can have are few
+    // against its references; visitedStride_ is 0 while visited_ is used.
+    std::vector<uint64_t> visitedBits_;
+    size_t visitedStride_ = 0;
     std::vector<int32_t> labelRef_;                     // per block position: its label reference
+    // The references that are neither labels nor bare jumps, in list
+    // order; made with labelRef_ once the jumps are cleaned up.
+    std::vector<int32_t> accessRefs_;
+    std::vector<int16_t> partSizeOf_; // per root register: its part that fills it whole (bytes); -2 none, -1 not looked up
+    std::unique_ptr<WebPlan> plan_;   // kept from register to register for its room
     int32_t webCounter_ = 0;
     int32_t namedWeb_ = 0;   // of the register being processed: read by a prototype's parameter name
     bool prototype_ = false; // a library prototype describes the procedure

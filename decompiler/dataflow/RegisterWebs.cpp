@@ -57,6 +57,43 @@ int RegisterLowBit(const Register *reg)
     return offset;
 }
 
+bool RegisterUncolorer::VisitLabelInMap(int32_t label, int32_t web)
+{
+    return visited_.Insert(VisitKey(label, web), true).second;
+}
+
+void RegisterUncolorer::PrepareVisitedLabels()
+{
+    // Each write opens at most one web: the webs are numbered up to one
+    // more than the writes. A set of bits over blocks and webs is taken
+    // when clearing it costs no more than a few passes over the list.
+    size_t writes = 0;
+    for (int32_t index : accessRefs_)
+        if (refs_[static_cast<size_t>(index)].flags & kRefWrite)
+            ++writes;
+    const size_t stride = writes + 2;
+    const size_t blocks = labelRef_.size();
+    visitedStride_ = 0;
+    if (blocks > 0 && stride <= (size_t(64) * 4 * (refs_.size() + 16)) / blocks) {
+        visitedStride_ = stride;
+        visitedBits_.assign((blocks * stride + 63) / 64, 0);
+    }
+}
+
+inline bool RegisterUncolorer::VisitLabel(int32_t label, int32_t web)
+{
+    if (!visitedStride_)
+        return VisitLabelInMap(label, web);
+    const size_t bit = static_cast<size_t>(refs_[static_cast<size_t>(label)].blockIndex) * visitedStride_ +
+                       static_cast<size_t>(web);
+    uint64_t &word = visitedBits_[bit / 64];
+    const uint64_t mask = uint64_t(1) << (bit % 64);
+    if (word & mask)
+        return false;
+    word |= mask;
+    return true;
+}
+
 // From reference `first` with web `web`, per reference:
 //   label                  go on (a label entered again with the same web stops)
 //   return not reading     stop
@@ -82,7 +119,7 @@ void RegisterUncolorer::NumberRegisterWebs(int first, int web)
         for (; i >= 0 && i < count; ++i) {
             RegRef &ref = refs[static_cast<size_t>(i)];
             if (ref.flags & kRefLabel) {
-                if (!visited_.Insert(VisitKey(i, w), true).second)
+                if (!VisitLabel(i, w))
                     break;
                 continue;
             }
@@ -139,7 +176,9 @@ void RegisterUncolorer::JoinRegisterWebs()
             parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
     }
     joins_.clear();
-    for (RegRef &ref : refs_) {
+    // Labels and bare jumps carry no web.
+    for (int32_t index : accessRefs_) {
+        RegRef &ref = refs_[static_cast<size_t>(index)];
         ref.useWeb = FindWeb(parent, ref.useWeb);
         ref.defWeb = FindWeb(parent, ref.defWeb);
     }
@@ -149,11 +188,25 @@ void RegisterUncolorer::JoinRegisterWebs()
 // What the renaming of one register knows of each of its webs (indexed by
 // web number; web 0 is none).
 struct RegisterUncolorer::WebPlan {
-    explicit WebPlan(size_t count)
-        : webs(count), inUse(count, 0), keep(count, 0), wideRead(count, 0), narrowWrite(count, 0),
-          wideWrite(count, 0), writtenPart(count, -1), partWrite(count, 0), narrow(count, 0), restKnown(count, 1),
-          restOf(count, 0), restSeen(count, 0), temps(count, nullptr)
+    // Made afresh for `count` webs (in the room of the last register's).
+    void Reset(size_t count)
     {
+        webs = count;
+        inUse.assign(count, 0);
+        keep.assign(count, 0);
+        wideRead.assign(count, 0);
+        narrowWrite.assign(count, 0);
+        wideWrite.assign(count, 0);
+        writtenPart.assign(count, -1);
+        partWrite.assign(count, 0);
+        narrow.assign(count, 0);
+        restKnown.assign(count, 1);
+        restOf.assign(count, 0);
+        restSeen.assign(count, 0);
+        temps.assign(count, nullptr);
+        descriptor = nullptr;
+        size = 4;
+        partSize = 4;
     }
     // The size of the web's temporary.
     uint8_t TempSize(Processor &cpu, int32_t web) const
@@ -165,7 +218,7 @@ struct RegisterUncolorer::WebPlan {
         return narrowWrite[static_cast<size_t>(web)] ? partSize : size;
     }
 
-    size_t webs;
+    size_t webs = 0;
     std::vector<uint8_t> inUse;
     std::vector<uint8_t> keep;        // keeps the register
     std::vector<uint8_t> wideRead;    // read whole
@@ -183,9 +236,16 @@ struct RegisterUncolorer::WebPlan {
     uint8_t partSize = 4;             // of those of the part that fills it whole
 };
 
+RegisterUncolorer::RegisterUncolorer(Proc &proc, Processor &cpu) : proc_(proc), cpu_(cpu), scan_(proc, &cpu) {}
+
+RegisterUncolorer::~RegisterUncolorer() = default;
+
 int RegisterUncolorer::RenameRegisterWebs(int reg)
 {
-    WebPlan plan(static_cast<size_t>(webCounter_) + 1);
+    if (!plan_)
+        plan_.reset(new WebPlan);
+    WebPlan &plan = *plan_;
+    plan.Reset(static_cast<size_t>(webCounter_) + 1);
     if (!NoteWebWrites(plan))
         return 0;
     FindNarrowWebs(plan, reg);
@@ -211,7 +271,7 @@ bool RegisterUncolorer::NoteWebWrites(WebPlan &plan) const
     // its copy, which then goes as "r = r".
     if (namedWeb_ > 0 && static_cast<size_t>(namedWeb_) < webs)
         keep[static_cast<size_t>(namedWeb_)] = 1;
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if (ref.flags & kRefRead) {
             // A read no walk reached (code the list cannot follow to) keeps
             // the register as it is.
@@ -231,7 +291,7 @@ bool RegisterUncolorer::NoteWebWrites(WebPlan &plan) const
     // gets a temporary of the part's size, which holds what both the part
     // and the whole register then read. A web written both ways keeps the
     // register.
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if ((ref.flags & kRefRead) && ref.useWeb > 0 && !(ref.flags & (kRefNarrowRead | kRefPartRead)))
             plan.wideRead[static_cast<size_t>(ref.useWeb)] = 1;
         if ((ref.flags & kRefWrite) && ref.defWeb > 0)
@@ -242,7 +302,7 @@ bool RegisterUncolorer::NoteWebWrites(WebPlan &plan) const
     // it.
     std::vector<uint8_t> paramWrite(webs, 0);
     std::vector<uint8_t> partRead(webs, 0);
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if ((ref.flags & kRefWrite) && ref.defWeb > 0 && ref.entry >= 0 &&
             scan_.entries[static_cast<size_t>(ref.entry)].paramCopy)
             paramWrite[static_cast<size_t>(ref.defWeb)] = 1;
@@ -259,7 +319,7 @@ bool RegisterUncolorer::NoteWebWrites(WebPlan &plan) const
     // the write puts the part into the rest of the value it read. A web
     // written both through such a part and through the part that fills the
     // register keeps the register.
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
             continue;
         int &part = plan.writtenPart[static_cast<size_t>(ref.defWeb)];
@@ -285,7 +345,7 @@ void RegisterUncolorer::FindNarrowWebs(WebPlan &plan, int reg) const
     // from that of the web a part write starts in them.
     std::vector<int32_t> dropped;
     std::vector<std::vector<int32_t>> dependents(webs);
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if (!(ref.flags & kRefRead) || ref.useWeb <= 0 || !narrow[static_cast<size_t>(ref.useWeb)])
             continue;
         const int part = plan.writtenPart[static_cast<size_t>(ref.useWeb)];
@@ -331,7 +391,7 @@ void RegisterUncolorer::KeepWebsWithOtherRest(WebPlan &plan) const
     std::vector<int64_t> &restOf = plan.restOf;
     std::vector<uint8_t> &restSeen = plan.restSeen;
     std::vector<int> putPart(webs, -1);
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
             continue;
         const size_t w = static_cast<size_t>(ref.defWeb);
@@ -355,7 +415,7 @@ void RegisterUncolorer::KeepWebsWithOtherRest(WebPlan &plan) const
             restKnown[w] = 0;
         }
     }
-    for (const RegRef &ref : refs_)
+    for (const RegRef &ref : Accesses())
         if ((ref.flags & kRefPartWrite) && ref.defWeb > 0 && ref.useWeb > 0 &&
             !plan.narrow[static_cast<size_t>(ref.defWeb)] && otherWrite[static_cast<size_t>(ref.useWeb)])
             plan.keep[static_cast<size_t>(ref.useWeb)] = plan.keep[static_cast<size_t>(ref.defWeb)] = 1;
@@ -363,7 +423,7 @@ void RegisterUncolorer::KeepWebsWithOtherRest(WebPlan &plan) const
 
 // A temporary the size of the register for each web, or of the part
 // that fills it whole for a web written only through that part.
-void RegisterUncolorer::ChooseTempSizes(WebPlan &plan, int reg) const
+void RegisterUncolorer::ChooseTempSizes(WebPlan &plan, int reg)
 {
     plan.descriptor = cpu_.GetRegister(reg);
     const Register *descriptor = plan.descriptor;
@@ -371,12 +431,23 @@ void RegisterUncolorer::ChooseTempSizes(WebPlan &plan, int reg) const
                     ? static_cast<uint8_t>(descriptor->width / 8)
                     : 4;
     plan.partSize = plan.size;
-    for (int r = 0; r < scan_.nRegs; ++r)
-        if (scan_.Root(r) == reg && scan_.HoldsWholeRoot(r)) {
-            const Register *part = cpu_.GetRegister(r);
-            plan.partSize = static_cast<uint8_t>(part->width / 8);
-            break;
-        }
+    // The part found once per register for the whole run.
+    if (reg < 0)
+        return;
+    if (static_cast<size_t>(reg) >= partSizeOf_.size())
+        partSizeOf_.resize(static_cast<size_t>(reg) + 1, -1);
+    int16_t &known = partSizeOf_[static_cast<size_t>(reg)];
+    if (known == -1) {
+        known = -2;
+        for (int r = 0; r < scan_.nRegs; ++r)
+            if (scan_.Root(r) == reg && scan_.HoldsWholeRoot(r)) {
+                const Register *part = cpu_.GetRegister(r);
+                known = static_cast<int16_t>(static_cast<uint8_t>(part->width / 8));
+                break;
+            }
+    }
+    if (known >= 0)
+        plan.partSize = static_cast<uint8_t>(known);
 }
 
 // A part read from a renamed web is read out of its temporary (the
@@ -385,7 +456,7 @@ void RegisterUncolorer::ChooseTempSizes(WebPlan &plan, int reg) const
 void RegisterUncolorer::KeepWebsWithUnreadableParts(WebPlan &plan, int reg) const
 {
     std::vector<uint8_t> &keep = plan.keep;
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if (!(ref.flags & kRefRead) || !(ref.flags & (kRefNarrowRead | kRefPartRead)) || ref.useWeb <= 0 ||
             keep[static_cast<size_t>(ref.useWeb)] || plan.narrow[static_cast<size_t>(ref.useWeb)])
             continue;
@@ -434,7 +505,7 @@ bool RegisterUncolorer::WorthRenaming(const WebPlan &plan, int reg) const
         std::vector<uint8_t> byCall(webs, 0);
         std::vector<uint8_t> byOther(webs, 0);
         std::vector<uint8_t> read(webs, 0);
-        for (const RegRef &ref : refs_) {
+        for (const RegRef &ref : Accesses()) {
             if ((ref.flags & kRefRead) && ref.useWeb > 0)
                 read[static_cast<size_t>(ref.useWeb)] = 1;
             if (!(ref.flags & kRefWrite) || ref.defWeb <= 0)
@@ -453,7 +524,7 @@ bool RegisterUncolorer::WorthRenaming(const WebPlan &plan, int reg) const
     // name for it: both reads must be of the same web.
     if (reg < static_cast<int>(scan_.sharedReads.size()) && !scan_.sharedReads[static_cast<size_t>(reg)].empty()) {
         std::unordered_map<int32_t, int32_t> webOfEntry;
-        for (const RegRef &ref : refs_)
+        for (const RegRef &ref : Accesses())
             if (ref.entry >= 0 && (ref.flags & kRefRead))
                 webOfEntry[ref.entry] = ref.useWeb;
         for (const auto &pair : scan_.sharedReads[static_cast<size_t>(reg)]) {
@@ -476,7 +547,7 @@ void RegisterUncolorer::MakeWebTemps(WebPlan &plan)
     if (plan.descriptor && plan.descriptor->kind == 3 && plan.size == 4) {
         pair.assign(plan.webs, 1);
         std::vector<uint8_t> readWide(plan.webs, 0);
-        for (const RegRef &ref : refs_) {
+        for (const RegRef &ref : Accesses()) {
             if (ref.flags & kRefLabel || !ref.tree || !ref.tree->root)
                 continue;
             ExprNode *root = ref.tree->root;
@@ -531,7 +602,7 @@ void RegisterUncolorer::RenameWebReferences(const WebPlan &plan, int reg)
 {
     const std::vector<Location *> &temps = plan.temps;
     const uint8_t size = plan.size;
-    for (const RegRef &ref : refs_) {
+    for (const RegRef &ref : Accesses()) {
         if (ref.flags & kRefLabel || !ref.tree || !ref.tree->root)
             continue;
         ExprNode *root = ref.tree->root;

@@ -506,6 +506,19 @@ TEST_F(ExprNodeOps, ReferencesFindsLocationNodes)
     EXPECT_FALSE(ExprNode::References(tree, &r7)); // only kind 49 counts
     EXPECT_FALSE(ExprNode::References(tree, &r9));
     EXPECT_FALSE(ExprNode::References(nullptr, &r5));
+
+    // Shared operands (2^60 paths through 60 nodes) and a cycle through
+    // an operand: each node is looked at a bounded number of times.
+    ExprNode *shared = Reg(5);
+    for (int i = 0; i < 60; ++i)
+        shared = N(kExprAdd, shared, shared);
+    ExprNode *loop = N(kExprAdd, Reg(2), nullptr);
+    ExprNode *back = N(kExprNot, loop, nullptr);
+    loop->right = back;
+    for (ExprNode *root : {shared, loop}) {
+        EXPECT_EQ(ExprNode::References(root, &r5), root == shared);
+        EXPECT_FALSE(ExprNode::References(root, &r9));
+    }
 }
 
 TEST_F(ExprNodeOps, BindSymbolTurnsItsLocationIntoTheSymbol)

@@ -1,5 +1,6 @@
 // NodeSet: membership stays right across the move from the in-place
-// entries to the hash table, through growth and after erasures.
+// entries to the hash table, through growth, after erasures and in tables
+// that earlier sets gave back.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -36,6 +37,26 @@ TEST(NodeSetTest, AnErasedEntryIsNewAgain)
             EXPECT_EQ(set.Insert(&nodes[i]), i % 2 == 0) << count << " " << i;
         for (size_t i = 0; i < count; ++i)
             EXPECT_TRUE(set.Contains(&nodes[i]));
+    }
+}
+
+TEST(NodeSetTest, ATableGivenBackHoldsNothingOfItsLastSet)
+{
+    // Each set fills a table, gives it back, and the next one takes it
+    // again: none sees the entries (or the tombs) of the one before, also
+    // once the tables' marks have run out and start again.
+    std::vector<int> nodes(2 * 600);
+    for (int round = 0; round < 140000; ++round) {
+        const size_t count = round % 1000 == 0 ? 600 : 20;
+        const size_t base = (round % 2) * 600;
+        NodeSet set;
+        for (size_t i = 0; i < count; ++i) {
+            ASSERT_FALSE(set.Contains(&nodes[(600 - base) + i])) << round << " " << i;
+            ASSERT_TRUE(set.Insert(&nodes[base + i])) << round << " " << i;
+        }
+        if (round % 7 == 0)
+            set.Erase(&nodes[base]);
+        ASSERT_EQ(set.Contains(&nodes[base]), round % 7 != 0) << round;
     }
 }
 

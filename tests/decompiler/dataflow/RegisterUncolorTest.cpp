@@ -237,6 +237,12 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
          },
          "L0:\n__rcx = h;\nif (g < 5) goto L2;\nL1:\n__rcx = @zav 0x00002000@L00002000@();\nL2:\ng = __rcx;\n"
          "return;\n"},
+        // Written by calls alone and read by calls alone: every web keeps
+        // the register.
+        {"calls alone",
+         [&] { B({E(Call(callee)), E(Call(reader)), E(Call(callee)), E(Call(reader))}); },
+         "L0:\n@zav 0x00002000@L00002000@();\n@zav 0x00002010@L00002010@();\n@zav 0x00002000@L00002000@();\n"
+         "@zav 0x00002010@L00002010@();\n"},
         // A bare return reads the output register: that web keeps it.
         {"bare return",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rax), C(2))), E(Ret())}); },
