@@ -604,21 +604,25 @@ struct NodesLastFirst {
 
 } // namespace
 
-// The entries of `locations` made for registers and for temporaries of
-// small numbers while memory references are made explicit, by number: the
-// step empties the list first and only appends to it (an entry's place
-// never changes), so a place met again is counted at its entry without
-// the search. An entry is checked to be that place before it is counted.
+// The entries of `locations` made for registers, for temporaries of small
+// numbers and (by a hash of their values, a later one taking the slot) for
+// constants while memory references are made explicit: the step empties
+// the list first and only appends to it (an entry's place never changes),
+// so a place met again is counted at its entry without the search. An
+// entry is checked to be that place before it is counted.
 struct NotedPlaces {
     static constexpr int kRegisters = 256;
     static constexpr int kTemps = 1024;
+    static constexpr int kConstants = 512;
     int registers[kRegisters];
     int temps[kTemps];
+    int constants[kConstants];
 
     NotedPlaces()
     {
         std::fill(std::begin(registers), std::end(registers), -1);
         std::fill(std::begin(temps), std::end(temps), -1);
+        std::fill(std::begin(constants), std::end(constants), -1);
     }
     // The slot of the place's number; none for other places.
     int *Slot(const Location &location)
@@ -627,6 +631,10 @@ struct NotedPlaces {
             return location.reg < kRegisters ? &registers[location.reg] : nullptr;
         if (location.kind == kLocTemp)
             return location.value >= 0 && location.value < kTemps ? &temps[location.value] : nullptr;
+        if (location.kind == kLocConstant) {
+            const uint64_t hash = static_cast<uint64_t>(location.value) * 0x9E3779B97F4A7C15ull;
+            return &constants[hash >> 55]; // the top 9 bits: 0 to 511
+        }
         return nullptr;
     }
 };
