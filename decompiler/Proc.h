@@ -37,6 +37,7 @@ class InsnCode;
 class Location;
 struct PointerPlaces;
 struct PointerTypeMemo;
+struct NotedPlaces;
 class PoolAllocator;
 class Statement;
 class StatementList;
@@ -348,6 +349,9 @@ public:
     // `memo` (none: not kept) keeps the pointer types found, by size, for
     // the next references of the same step.
     ExprNode *MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo);
+    // NoteLocation within MarkMemoryReferences, a register or temporary
+    // counted at the entry `noted` holds for it.
+    void NoteLocationOnce(Location *location, NotedPlaces &noted);
     // Branch and call targets that start a block become label nodes (the
     // entry block: this procedure's symbol); jump-table targets too.
     void ResolveBranchTargets();

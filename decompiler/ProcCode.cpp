@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -603,12 +604,75 @@ struct NodesLastFirst {
 
 } // namespace
 
+// The entries of `locations` made for registers, for temporaries of small
+// numbers and (by a hash of their values, a later one taking the slot) for
+// constants while memory references are made explicit: the step empties
+// the list first and only appends to it (an entry's place never changes),
+// so a place met again is counted at its entry without the search. An
+// entry is checked to be that place before it is counted.
+struct NotedPlaces {
+    static constexpr int kRegisters = 256;
+    static constexpr int kTemps = 1024;
+    static constexpr int kConstants = 512;
+    int registers[kRegisters];
+    int temps[kTemps];
+    int constants[kConstants];
+
+    NotedPlaces()
+    {
+        std::fill(std::begin(registers), std::end(registers), -1);
+        std::fill(std::begin(temps), std::end(temps), -1);
+        std::fill(std::begin(constants), std::end(constants), -1);
+    }
+    // The slot of the place's number; none for other places.
+    int *Slot(const Location &location)
+    {
+        if (location.kind == kLocRegister)
+            return location.reg < kRegisters ? &registers[location.reg] : nullptr;
+        if (location.kind == kLocTemp)
+            return location.value >= 0 && location.value < kTemps ? &temps[location.value] : nullptr;
+        if (location.kind == kLocConstant) {
+            const uint64_t hash = static_cast<uint64_t>(location.value) * 0x9E3779B97F4A7C15ull;
+            return &constants[hash >> 55]; // the top 9 bits: 0 to 511
+        }
+        return nullptr;
+    }
+};
+
+void Proc::NoteLocationOnce(Location *location, NotedPlaces &noted)
+{
+    int *slot = noted.Slot(*location);
+    if (!slot) {
+        NoteLocation(location);
+        return;
+    }
+    const int at = *slot;
+    GrowableArray<ProcLocation> &list = analysis_.locations;
+    if (at >= 0 && at < list.Count() && list.Items()[at].location->Equals(location)) {
+        // What NoteLocation does for a place it finds.
+        if (location->kind == kLocTemp) {
+            const int32_t number = static_cast<int32_t>(location->value);
+            if (number > analysis_.maxTemp)
+                analysis_.maxTemp = number;
+            if (number < analysis_.minTemp)
+                analysis_.minTemp = number;
+        }
+        ++list.Items()[at].uses;
+        return;
+    }
+    const int before = list.Count();
+    NoteLocation(location);
+    if (list.Count() == before + 1)
+        *slot = before;
+}
+
 void Proc::MarkMemoryReferences()
 {
     PointerTypeMemo pointerTypes;
     analysis_.locations.Clear();
     analysis_.locIndex.clear();
     analysis_.locIndexed = 0;
+    NotedPlaces noted;
     NodesLastFirst order;
     for (BasicBlock *block : analysis_.blocks) {
         for (Statement *statement : block->statements) {
@@ -626,7 +690,7 @@ void Proc::MarkMemoryReferences()
                 if (ExprNode::IsMemoryReference(node))
                     MemoryRefToDeref(node, &pointerTypes);
                 else if (ExprNode::IsLocationNode(node) && node->payload.location)
-                    NoteLocation(node->payload.location);
+                    NoteLocationOnce(node->payload.location, noted);
             }
         }
     }

@@ -43,7 +43,14 @@ class Location {
 public:
     Location() = default;
     Location(uint32_t kind, const Address &address) : kind(kind), address(address) {}
-    Location(const Location &other) { CopyFrom(other); }
+    // A new place has no name to let go of: only a named one copies its name.
+    Location(const Location &other)
+        : kind(other.kind), reg(other.reg), size(other.size), flags(other.flags), aux(other.aux),
+          value(other.value), address(other.address)
+    {
+        if (other.name.HasBuffer())
+            name.Assign(other.name.Text());
+    }
     Location &operator=(const Location &other) {
         if (this != &other) CopyFrom(other);
         return *this;

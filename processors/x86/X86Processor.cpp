@@ -47,6 +47,16 @@ const char *Skip(const char *text, const char *prefix)
     return strncmp(text, prefix, n) == 0 ? text + n : text;
 }
 
+// Whether the first `n` characters of `text` are those of `prefix` (as
+// strncmp finds them equal): a text that ends earlier does not start so.
+bool StartsWith(const char *text, const char *prefix, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (text[i] != prefix[i])
+            return false;
+    return true;
+}
+
 // The jump-condition row whose name equals `mnemonic`; none when none does.
 const X86JumpCondition *ExactCondition(const char *mnemonic)
 {
@@ -689,12 +699,17 @@ int X86Processor::IsJump(const Instruction &insn) { return IsJump(insn.mnemonic)
 int X86Processor::IsJump(const char *mnemonic)
 {
     const char *m = mnemonic ? mnemonic : "";
-    for (const X86JumpCondition &row : kX86JumpConditions)
-        if (strncmp(m, row.name, static_cast<size_t>(row.length)) == 0)
-            return row.code;
-    if (strncmp(m, "jmp", 3) == 0 || strncmp(m, "call", 4) == 0)
-        return 1;
-    return 0;
+    // Every condition name starts with "j": other mnemonics (most) only
+    // look for "call".
+    if (m[0] == 'j') {
+        for (const X86JumpCondition &row : kX86JumpConditions)
+            if (StartsWith(m, row.name, row.length))
+                return row.code;
+        if (StartsWith(m, "jmp", 3))
+            return 1;
+        return 0;
+    }
+    return StartsWith(m, "call", 4) ? 1 : 0;
 }
 
 int X86Processor::ConditionNodeKind(int code)

@@ -178,33 +178,46 @@ struct RegisterName {
     uint8_t width = 0;
 };
 
-// The names of every decoder register for one processor, looked up once.
-const RegisterName &LookUpRegister(X86Processor &cpu, ZydisRegister reg)
+// The names of every decoder register for one processor, looked up once:
+// a table per register list, filled by the first processor of that list
+// that asks (the rows are the same for every processor of it). Asked for
+// every operand, so the look-up itself stays inline.
+struct RegisterNames {
+    bool filled = false;
+    RegisterName names[static_cast<size_t>(ZYDIS_REGISTER_MAX_VALUE) + 1];
+};
+RegisterNames gRegisterNames[2]; // 32-bit, 64-bit
+
+__attribute__((noinline)) void FillRegisterNames(X86Processor &cpu, RegisterNames &table)
 {
-    static std::vector<RegisterName> tables[2];
-    std::vector<RegisterName> &table = tables[cpu.is64 ? 1 : 0];
-    if (table.empty()) {
-        table.resize(static_cast<size_t>(ZYDIS_REGISTER_MAX_VALUE) + 1);
-        for (int r = 0; r <= ZYDIS_REGISTER_MAX_VALUE; ++r) {
-            const char *name = Udis86RegisterName(static_cast<ZydisRegister>(r));
-            size_t n = name ? strlen(name) : 0;
-            bool word = n > 0 && n < 16;
-            for (size_t i = 0; i < n; ++i)
-                word = word && IsWordChar(name[i]);
-            if (!word || SizeWord(name, n) || strcmp(name, "rip") == 0 || strcmp(name, "eip") == 0)
-                continue;
-            RegisterName &entry = table[static_cast<size_t>(r)];
-            int number = cpu.FindRegister(name);
-            Register *whole = cpu.GetRegister(number);
-            entry.width = static_cast<uint8_t>(whole ? whole->width / 8 : 0);
-            int narrow = 0;
-            if (number < 0 && cpu.is64)
-                number = NarrowRegister(cpu, name, narrow);
-            entry.number = static_cast<int16_t>(number);
-            entry.narrow = static_cast<uint8_t>(number >= 0 ? narrow : 0);
-        }
+    for (int r = 0; r <= ZYDIS_REGISTER_MAX_VALUE; ++r) {
+        const char *name = Udis86RegisterName(static_cast<ZydisRegister>(r));
+        size_t n = name ? strlen(name) : 0;
+        bool word = n > 0 && n < 16;
+        for (size_t i = 0; i < n; ++i)
+            word = word && IsWordChar(name[i]);
+        if (!word || SizeWord(name, n) || strcmp(name, "rip") == 0 || strcmp(name, "eip") == 0)
+            continue;
+        RegisterName &entry = table.names[static_cast<size_t>(r)];
+        int number = cpu.FindRegister(name);
+        Register *whole = cpu.GetRegister(number);
+        entry.width = static_cast<uint8_t>(whole ? whole->width / 8 : 0);
+        int narrow = 0;
+        if (number < 0 && cpu.is64)
+            number = NarrowRegister(cpu, name, narrow);
+        entry.number = static_cast<int16_t>(number);
+        entry.narrow = static_cast<uint8_t>(number >= 0 ? narrow : 0);
     }
-    return table[static_cast<size_t>(reg) < table.size() ? static_cast<size_t>(reg) : 0];
+    table.filled = true;
+}
+
+inline const RegisterName &LookUpRegister(X86Processor &cpu, ZydisRegister reg)
+{
+    RegisterNames &table = gRegisterNames[cpu.is64 ? 1 : 0];
+    if (!table.filled)
+        FillRegisterNames(cpu, table);
+    const size_t r = static_cast<size_t>(reg);
+    return table.names[r <= static_cast<size_t>(ZYDIS_REGISTER_MAX_VALUE) ? r : 0];
 }
 
 // One operand of a decoded instruction in the terms of the text the decoder

@@ -345,6 +345,75 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     EXPECT_EQ(noted, (std::vector<int64_t>{103, 102, 101, 201, 202}));
 }
 
+// Places met again while memory references are made explicit gain uses at
+// their one entry, registers and temporaries of any number alike; a
+// register read through as memory is noted at the register's entry.
+TEST(ProcBuild, MemoryReferencesCountEachPlaceOnce)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
+    for (BasicBlock *block : proc.Analysis().blocks)
+        block->statements.Clear();
+    auto place = [&proc](uint32_t kind, int64_t number, bool memory = false) {
+        ExprNode *node = proc.NewExprNode(kExprLocation);
+        Location *loc = proc.NewLocation(kind);
+        if (kind == kLocRegister)
+            loc->reg = static_cast<uint16_t>(number);
+        else
+            loc->value = number;
+        loc->size = 4;
+        if (memory)
+            loc->flags |= kLocMemory;
+        node->payload.location = loc;
+        node->size = 4;
+        return node;
+    };
+    auto assign = [&proc](ExprNode *left, ExprNode *right) {
+        ExprNode *root = proc.NewExprNode(kExprAssign);
+        root->left = left;
+        root->right = right;
+        Statement *made = proc.NewStatement(kStmtExpression);
+        made->expr = proc.NewExprTree(root);
+        proc.Analysis().blocks[0]->statements.Append(made);
+    };
+    struct Case {
+        uint32_t kind;
+        int64_t number;
+    } cases[] = {{kLocRegister, 3}, {kLocRegister, 300}, {kLocTemp, 7}, {kLocTemp, 5000}, {kLocTemp, -2}};
+    for (const Case &c : cases)
+        for (int i = 0; i < 3; ++i)
+            assign(place(c.kind, c.number), place(kLocConstant, i));
+    // [r3] = r3: the register gains a use; the store through it marks the
+    // register's entry dereferenced.
+    assign(place(kLocRegister, 3, true), place(kLocRegister, 3));
+    proc.MarkMemoryReferences();
+    for (const Case &c : cases) {
+        int entries = 0, uses = 0;
+        for (int i = 0; i < proc.Analysis().locations.Count(); ++i) {
+            const Location *loc = proc.Analysis().locations[i].location;
+            if (loc->kind == c.kind && (c.kind == kLocRegister ? loc->reg == c.number : loc->value == c.number)) {
+                ++entries;
+                uses = proc.Analysis().locations[i].uses;
+            }
+        }
+        EXPECT_EQ(entries, 1) << c.number;
+        EXPECT_EQ(uses, c.kind == kLocRegister && c.number == 3 ? 4 : 3) << c.number;
+    }
+    for (int i = 0; i < proc.Analysis().locations.Count(); ++i) {
+        const Location *loc = proc.Analysis().locations[i].location;
+        if (loc->kind == kLocRegister && loc->reg == 3)
+            EXPECT_TRUE(loc->flags & kLocDereffed);
+    }
+    EXPECT_EQ(proc.Analysis().maxTemp, 5000);
+    EXPECT_EQ(proc.Analysis().minTemp, -2);
+    // The constants 0, 1, 2: one entry each, a use per kind of place.
+    for (int i = 0; i < proc.Analysis().locations.Count(); ++i)
+        if (proc.Analysis().locations[i].location->kind == kLocConstant)
+            EXPECT_EQ(proc.Analysis().locations[i].uses, 5);
+}
+
 TEST(ProcBuild, TraceStepNumbersEveryCall)
 {
     Proc proc(Address(0x1000));

@@ -300,7 +300,8 @@ TEST(X86ProcessorTest, Conditions)
         const char *mnemonic;
         int code;
     } jumps[] = {{"jz", 2}, {"jnz", 3}, {"jae", 10}, {"ja", 8}, {"jcxz", 9}, {"jecxz", 2},
-                 {"jmp", 1}, {"call", 1}, {"ljmp", 0}, {"mov", 0}, {"jg", 4}, {"jno", 15}};
+                 {"jmp", 1}, {"call", 1}, {"ljmp", 0}, {"mov", 0}, {"jg", 4}, {"jno", 15},
+                 {"j", 0}, {"jm", 0}, {"cal", 0}};
     for (const auto &c : jumps) {
         Instruction insn;
         snprintf(insn.text, sizeof insn.text, "%s 0x0", c.mnemonic);
