@@ -281,6 +281,34 @@ struct Holders {
     }
 };
 
+// Whether some statement may leave the address in one of the result
+// registers `results` (roots): a register is known to hold it only after
+// the entry (the incoming register, which a return names only once it was
+// written again) or after an assignment of a value of a holding kind (a
+// register, a temporary, a memory place) to it. Without such an
+// assignment no return is found to hand the address back.
+bool MayReturnAddress(const GrowableArray<BasicBlock *> &blocks, Processor &cpu, const std::vector<int> &results)
+{
+    for (const BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            const ExprNode *root = s ? ExpressionOrConditionRoot(s) : nullptr;
+            if (!root || root->kind != kExprAssign || !root->left || root->left == root || !root->right ||
+                root->right == root)
+                continue;
+            const int reg = RegisterRoot(cpu, root->left);
+            if (reg < 0 || std::find(results.begin(), results.end(), reg) == results.end())
+                continue;
+            const ExprNode *value = WithoutCasts(root->right);
+            if (value && (RegisterRoot(cpu, value) >= 0 || TempNumber(value) >= 0 || value->kind == kExprDeref ||
+                          ExprNode::IsMemoryReference(value)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int Proc::HiddenResultRegister() const
@@ -338,6 +366,8 @@ bool Proc::FindsHiddenResult()
             if (cpu->GetRegister(r) && cpu->GetRegister(r)->name == "a0")
                 results.push_back(cpu->GetRootRegister(r));
     if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
+        return false;
+    if (!MayReturnAddress(analysis_.blocks, *cpu, results))
         return false;
 
     const Holders start{cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}, {}};
