@@ -27,6 +27,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
+#include "foundation/FlatIndex.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -378,6 +379,27 @@ bool Proc::FindsHiddenResult()
     // at the end of all its predecessors (those before it in the list; a
     // block entered from a later one, a loop, starts with nothing known).
     std::vector<std::pair<const BasicBlock *, Holders>> ends;
+    // A block's entry there (its first): searched while there are few,
+    // looked up by block past that (the index takes the entries it has not
+    // seen yet when asked).
+    constexpr size_t kSearchedEnds = 32;
+    struct BlockHash {
+        size_t operator()(const BasicBlock *block) const { return reinterpret_cast<uintptr_t>(block) >> 4; }
+    };
+    FlatIndex<const BasicBlock *, BlockHash> endIndex;
+    size_t indexed = 0;
+    auto endOf = [&](const BasicBlock *from) -> const Holders * {
+        if (ends.size() <= kSearchedEnds) {
+            for (const auto &end : ends)
+                if (end.first == from)
+                    return &end.second;
+            return nullptr;
+        }
+        for (; indexed < ends.size(); ++indexed)
+            endIndex.Add(ends[indexed].first, static_cast<int32_t>(indexed));
+        const int32_t at = endIndex.Find(from);
+        return at >= 0 ? &ends[static_cast<size_t>(at)].second : nullptr;
+    };
     bool filled = false;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
@@ -388,16 +410,14 @@ bool Proc::FindsHiddenResult()
             bool first = true;
             bool known = block->predecessors.Count() > 0 && block->predecessors.Count() <= 64;
             for (int p = 0; known && p < block->predecessors.Count(); ++p) {
-                const BasicBlock *from = block->predecessors.At(p);
-                auto at = std::find_if(ends.begin(), ends.end(),
-                                       [&](const std::pair<const BasicBlock *, Holders> &e) { return e.first == from; });
-                if (at == ends.end()) {
+                const Holders *end = endOf(block->predecessors.At(p));
+                if (!end) {
                     known = false;
                 } else if (first) {
-                    holders = at->second;
+                    holders = *end;
                     first = false;
                 } else {
-                    holders.Meet(at->second);
+                    holders.Meet(*end);
                 }
             }
             if (!known)
