@@ -27,6 +27,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
+#include "foundation/FlatIndex.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/Statement.h"
@@ -281,6 +282,34 @@ struct Holders {
     }
 };
 
+// Whether some statement may leave the address in one of the result
+// registers `results` (roots): a register is known to hold it only after
+// the entry (the incoming register, which a return names only once it was
+// written again) or after an assignment of a value of a holding kind (a
+// register, a temporary, a memory place) to it. Without such an
+// assignment no return is found to hand the address back.
+bool MayReturnAddress(const GrowableArray<BasicBlock *> &blocks, Processor &cpu, const std::vector<int> &results)
+{
+    for (const BasicBlock *block : blocks) {
+        if (!block)
+            continue;
+        for (Statement *s : block->statements) {
+            const ExprNode *root = s ? ExpressionOrConditionRoot(s) : nullptr;
+            if (!root || root->kind != kExprAssign || !root->left || root->left == root || !root->right ||
+                root->right == root)
+                continue;
+            const int reg = RegisterRoot(cpu, root->left);
+            if (reg < 0 || std::find(results.begin(), results.end(), reg) == results.end())
+                continue;
+            const ExprNode *value = WithoutCasts(root->right);
+            if (value && (RegisterRoot(cpu, value) >= 0 || TempNumber(value) >= 0 || value->kind == kExprDeref ||
+                          ExprNode::IsMemoryReference(value)))
+                return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 int Proc::HiddenResultRegister() const
@@ -339,6 +368,8 @@ bool Proc::FindsHiddenResult()
                 results.push_back(cpu->GetRootRegister(r));
     if (!inputRegs || !inputRegs->Test(static_cast<uint32_t>(hidden)))
         return false;
+    if (!MayReturnAddress(analysis_.blocks, *cpu, results))
+        return false;
 
     const Holders start{cpu, {hiddenRoot}, {}, {}, {}, false, hiddenRoot, false, {}, {}};
     Holders holders = start;
@@ -348,6 +379,27 @@ bool Proc::FindsHiddenResult()
     // at the end of all its predecessors (those before it in the list; a
     // block entered from a later one, a loop, starts with nothing known).
     std::vector<std::pair<const BasicBlock *, Holders>> ends;
+    // A block's entry there (its first): searched while there are few,
+    // looked up by block past that (the index takes the entries it has not
+    // seen yet when asked).
+    constexpr size_t kSearchedEnds = 32;
+    struct BlockHash {
+        size_t operator()(const BasicBlock *block) const { return reinterpret_cast<uintptr_t>(block) >> 4; }
+    };
+    FlatIndex<const BasicBlock *, BlockHash> endIndex;
+    size_t indexed = 0;
+    auto endOf = [&](const BasicBlock *from) -> const Holders * {
+        if (ends.size() <= kSearchedEnds) {
+            for (const auto &end : ends)
+                if (end.first == from)
+                    return &end.second;
+            return nullptr;
+        }
+        for (; indexed < ends.size(); ++indexed)
+            endIndex.Add(ends[indexed].first, static_cast<int32_t>(indexed));
+        const int32_t at = endIndex.Find(from);
+        return at >= 0 ? &ends[static_cast<size_t>(at)].second : nullptr;
+    };
     bool filled = false;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block)
@@ -358,16 +410,14 @@ bool Proc::FindsHiddenResult()
             bool first = true;
             bool known = block->predecessors.Count() > 0 && block->predecessors.Count() <= 64;
             for (int p = 0; known && p < block->predecessors.Count(); ++p) {
-                const BasicBlock *from = block->predecessors.At(p);
-                auto at = std::find_if(ends.begin(), ends.end(),
-                                       [&](const std::pair<const BasicBlock *, Holders> &e) { return e.first == from; });
-                if (at == ends.end()) {
+                const Holders *end = endOf(block->predecessors.At(p));
+                if (!end) {
                     known = false;
                 } else if (first) {
-                    holders = at->second;
+                    holders = *end;
                     first = false;
                 } else {
-                    holders.Meet(at->second);
+                    holders.Meet(*end);
                 }
             }
             if (!known)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,53 @@ Symbol *FirstNamed(const SymbolTable &symbols, const char *name)
         return nullptr;
     return found.At(0);
 }
+
+// The call edges the call tree adds, each entry of a procedure's callee,
+// caller and site lists once, as Proc::AddCallee and Proc::AddCaller add
+// them. A short list is searched as they search it; a long one (a
+// procedure called from thousands of places) through a set of its
+// entries, made from the list when first asked and kept in step with it
+// for the length of one ComputeCallTree (nothing else edits the lists
+// meanwhile).
+class CallEdges {
+public:
+    void Add(Proc *caller, Proc *callee, const WalkBranch *branch)
+    {
+        Once(caller->callees.items, callee);
+        Once(caller->calleeSites, branch->from);
+        Once(callee->callers.items, caller);
+        Once(callee->callerSites, branch->from);
+    }
+
+private:
+    // Lists shorter than this are searched.
+    static constexpr int kSearched = 32;
+
+    static uint64_t Key(const Proc *proc) { return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(proc)); }
+    static uint64_t Key(Address address) { return address.Value(); }
+
+    template <typename T>
+    void Once(GrowableArray<T> &list, T entry)
+    {
+        if (list.Count() < kSearched) {
+            for (int i = list.Count() - 1; i >= 0; --i)
+                if (list.Items()[i] == entry)
+                    return;
+            list.Append(entry);
+            return;
+        }
+        auto made = sets_.try_emplace(&list);
+        std::unordered_set<uint64_t> &set = made.first->second;
+        if (made.second)
+            for (const T &listed : list)
+                set.insert(Key(listed));
+        if (set.insert(Key(entry)).second)
+            list.Append(entry);
+    }
+
+    // By the list's address.
+    std::unordered_map<const void *, std::unordered_set<uint64_t>> sets_;
+};
 
 } // namespace
 
@@ -374,6 +422,7 @@ void FileAnalyzer::ComputeCallTree()
     // Which procedure holds each branch: one index over the blocks just
     // built instead of asking every procedure for every branch.
     const ProcBlockIndex holder(*procs);
+    CallEdges edges;
     for (AddrLocation *at = walker.branches.First(); at; at = walker.branches.Next(at)) {
         const WalkBranch *branch = static_cast<const WalkBranch *>(at->data);
         if (!branch || (branch->flags & kWalkReturn))
@@ -386,18 +435,15 @@ void FileAnalyzer::ComputeCallTree()
             if (!direct) {
                 proc->flags |= kProcIndirectCalls;
             } else if (Proc *callee = procs->FindByAddress(branch->target)) {
-                proc->AddCallee(callee, branch);
-                callee->AddCaller(proc, branch);
+                edges.Add(proc, callee, branch);
             }
         } else if (!direct) {
             proc->flags |= kProcIndirectJumps;
         } else if (branch->flags & kWalkTailJump) {
             // A tail call: the procedure it leaves to is a callee.
             Proc *callee = procs->FindByAddress(branch->target);
-            if (callee && callee != proc) {
-                proc->AddCallee(callee, branch);
-                callee->AddCaller(proc, branch);
-            }
+            if (callee && callee != proc)
+                edges.Add(proc, callee, branch);
         }
     }
 

@@ -104,7 +104,7 @@ bool NoReturnCalls::Walked(Address address) const
     return section && section->ContainsAddress(address) && section->CodeMapByteAt(address) != 0;
 }
 
-bool NoReturnCalls::MayReturn(Address entry) const
+bool NoReturnCalls::MayReturn(Address entry, std::vector<uint64_t> *passed) const
 {
     std::vector<Address> &stack = stack_;
     stack.assign(1, entry);
@@ -132,6 +132,8 @@ bool NoReturnCalls::MayReturn(Address entry) const
                                    noReturn_.count(branch->target.Value()));
                 if (ends)
                     break;
+                if (passed && (branch->flags & kWalkTargetKnown) && !(branch->flags & kWalkIndirect))
+                    passed->push_back(branch->target.Value());
                 a = branch->next;
                 continue;
             }
@@ -168,11 +170,28 @@ void NoReturnCalls::Mark()
     }
     // Each round finds the procedures that end only in calls of those
     // found so far (or in endless loops); the others may return.
+    // An entry found to return keeps that answer while none of the calls
+    // its walk went past is found never to return: the walk would take
+    // the same way again (nothing else it reads changes meanwhile).
+    std::vector<std::vector<uint64_t>> passed(entries.size());
+    std::vector<uint8_t> returns(entries.size(), 0);
+    auto stillReturns = [this](const std::vector<uint64_t> &targets) {
+        for (uint64_t target : targets)
+            if (noReturn_.count(target))
+                return false;
+        return true;
+    };
     for (int round = 0; round < kMaxRounds; ++round) {
         bool found = false;
-        for (Address &entry : entries) {
-            if (noReturn_.count(entry.Value()) || MayReturn(entry))
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const Address entry = entries[i];
+            if (noReturn_.count(entry.Value()) || (returns[i] && stillReturns(passed[i])))
                 continue;
+            passed[i].clear();
+            returns[i] = MayReturn(entry, &passed[i]) ? 1 : 0;
+            if (returns[i])
+                continue;
+            std::vector<uint64_t>().swap(passed[i]);
             noReturn_.insert(entry.Value());
             found = true;
         }

@@ -51,7 +51,10 @@ private:
     // Whether a return can be reached from the entry through jumps and
     // fall-through, calls of the procedures known so far to never return
     // ending their path. Code that cannot be followed counts as returning.
-    bool MayReturn(Address entry) const;
+    // With `passed`, the targets of the calls the walk went past whose
+    // answer rests on that list (a direct call of a procedure not in it)
+    // are appended there.
+    bool MayReturn(Address entry, std::vector<uint64_t> *passed = nullptr) const;
     // Whether the walk decoded an instruction at the address.
     bool Walked(Address address) const;
 

@@ -156,6 +156,40 @@ TEST(FileAnalyzer, CallTreeDfoIdsAndBottomUpConventionsWithRecursion)
     EXPECT_EQ(file.symbols.Procs()->FindByName(Address(kBase + 5)), pMain);
 }
 
+// main calls f from 40 places: f lists main once and every call site
+// once, in address order, and so does main for f; working the call tree
+// out again adds nothing.
+TEST(FileAnalyzer, ProcedureCalledFromManyPlacesListsEachCallerAndSiteOnce)
+{
+    Analysis a;
+    constexpr int kCalls = 40;
+    const uint64_t f = kBase + 0xE0;
+    Bytes code;
+    for (int i = 0; i < kCalls; ++i)
+        code = Join(code, Call(kBase + 5 * static_cast<uint64_t>(i), f));
+    a.program.Code(kBase, Join(code, {0xC3}));
+    a.program.Code(f, {0xC3});
+    BinaryFile &file = a.Open();
+    file.symbols.AddLabel(Address(kBase), "main");
+    a.Run();
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1)
+            a.analyzer.Reanalyze();
+        Proc *pMain = a.ProcAt(kBase), *pf = a.ProcAt(f);
+        ASSERT_TRUE(pMain && pf);
+        ASSERT_EQ(pf->callers.Count(), 1) << pass;
+        EXPECT_EQ(pf->callers.At(0), pMain);
+        ASSERT_EQ(pMain->callees.Count(), 1) << pass;
+        EXPECT_EQ(pMain->callees.At(0), pf);
+        ASSERT_EQ(pf->callerSites.Count(), kCalls) << pass;
+        ASSERT_EQ(pMain->calleeSites.Count(), kCalls) << pass;
+        for (int i = 0; i < kCalls; ++i) {
+            EXPECT_EQ(pf->callerSites.At(i), Address(kBase + 5 * static_cast<uint64_t>(i))) << i;
+            EXPECT_EQ(pMain->calleeSites.At(i), Address(kBase + 5 * static_cast<uint64_t>(i))) << i;
+        }
+    }
+}
+
 TEST(FileAnalyzer, LabelsNamedAsProceduresOfOtherFilesAreEntries)
 {
     Analysis a;
