@@ -7,6 +7,8 @@
 // one probe and one look at the stamp's value.
 #pragma once
 
+#include "foundation/GlobalAllocator.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -134,17 +136,17 @@ private:
 
     // The table made `size` slots large (a power of two) with the entries
     // moved.
-    template <typename Entry, typename Key, typename Used>
-    static void Resize(std::vector<Entry> &table, size_t size, unsigned &shift, size_t &mask, Key key, Used used)
+    template <typename Slots, typename Key, typename Used>
+    static void Resize(Slots &table, size_t size, unsigned &shift, size_t &mask, Key key, Used used)
     {
-        std::vector<Entry> old;
+        Slots old;
         old.swap(table);
-        table.assign(size, Entry{});
+        table.assign(size, typename Slots::value_type{});
         mask = size - 1;
         shift = 64;
         for (size_t n = size; n > 1; n >>= 1)
             --shift;
-        for (const Entry &entry : old) {
+        for (const auto &entry : old) {
             if (!used(entry))
                 continue;
             size_t at = Slot(key(entry), shift, mask);
@@ -171,13 +173,17 @@ private:
                [](const Stamp &stamp) { return stamp.id != kFree; });
     }
 
-    // Both tables: power-of-two sizes, at most three quarters used.
-    std::vector<Answer> answers_;
+    // Both tables: power-of-two sizes, at most three quarters used. Every
+    // slot is written (emptied) when a table is sized, so their blocks need
+    // no clearing.
+    template <typename Entry>
+    using Table = std::vector<Entry, UnclearedAllocator<Entry>>;
+    Table<Answer> answers_;
     size_t answersUsed_ = 0;
     uint64_t eraHigh_ = 0; // the high half of the era of every stored answer
     size_t answerMask_ = 0;
     unsigned answerShift_ = 64;
-    std::vector<Stamp> stamps_;
+    Table<Stamp> stamps_;
     std::vector<uint64_t> stampValues_; // by id: 0 until the hash is first stamped
     size_t stampMask_ = 0;
     unsigned stampShift_ = 64;

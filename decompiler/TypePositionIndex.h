@@ -3,6 +3,8 @@
 // under it, in one open-addressed table instead of a node per key.
 #pragma once
 
+#include "foundation/GlobalAllocator.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -168,7 +170,7 @@ private:
     void Grow()
     {
         const size_t size = table_.empty() ? 64 : table_.size() * 2;
-        std::vector<Entry> old;
+        Table old;
         old.swap(table_);
         table_.assign(size, Entry{0, -1, kFree});
         mask_ = size - 1;
@@ -185,7 +187,11 @@ private:
         }
     }
 
-    std::vector<Entry> table_;            // power-of-two size, at most three quarters full
+    // Every slot is written (marked free) when the table is sized, so its
+    // blocks need no clearing.
+    using Table = std::vector<Entry, UnclearedAllocator<Entry>>;
+
+    Table table_;                         // power-of-two size, at most three quarters full
     std::vector<std::vector<int>> lists_; // one per key given a second position
     size_t keys_ = 0;                     // keys in the table
     size_t mask_ = 0;

@@ -1,8 +1,10 @@
 // NodeSet: the hash table, and the tables sets give back, kept for the
 // next sets of the same thread.
 #include "ir/NodeSet.h"
+#include "foundation/GlobalAllocator.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -34,7 +36,7 @@ thread_local SpareTables tSpares;
 SpareTables::~SpareTables()
 {
     for (int i = 0; i < count; ++i)
-        delete[] tables[i];
+        ::operator delete(static_cast<void *>(tables[i]));
     count = 0;
     tSparesGone = true;
 }
@@ -156,8 +158,13 @@ const void **NodeSet::TakeTable(size_t size, uint16_t *&marks, uint16_t &mark)
             return table;
         }
     }
-    // The slots, then their marks (a quarter as many pointers' room).
-    const void **table = new const void *[size + size / 4];
+    // The slots, then their marks (a quarter as many pointers' room). Only
+    // the marks are cleared: a slot is read only while its mark is the
+    // set's, that is after it is written.
+    void *block = AllocateUncleared((size + size / 4) * sizeof(const void *));
+    if (!block)
+        throw std::bad_alloc();
+    const void **table = static_cast<const void **>(block);
     marks = MarksOf(table, size);
     std::memset(static_cast<void *>(marks), 0, size * sizeof(uint16_t));
     mark = 1;
@@ -176,5 +183,5 @@ void NodeSet::GiveTable(const void **table, size_t size, uint16_t mark)
             return;
         }
     }
-    delete[] table;
+    ::operator delete(static_cast<void *>(table));
 }

@@ -31,6 +31,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "foundation/GlobalAllocator.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
@@ -287,7 +288,9 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t
         Statement *statement;
         ExprNode *node;
     };
-    std::vector<Candidate> list;
+    // Room for every statement, filled by appending only: its block needs
+    // no clearing (nor that of `dropped` below, made with its values).
+    std::vector<Candidate, UnclearedAllocator<Candidate>> list;
     size_t statements = 0;
     for (BasicBlock *block : proc->Analysis().blocks)
         if (block)
@@ -311,7 +314,7 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t
     }
 
     bool changed = false;
-    std::vector<uint8_t> dropped(static_cast<size_t>(nLocs), 0);
+    std::vector<uint8_t, UnclearedAllocator<uint8_t>> dropped(static_cast<size_t>(nLocs), 0);
     for (size_t i = list.size(); i-- > 0;) {
         Candidate *a = &list[i];
         const int index = LocationIndex(a->location);

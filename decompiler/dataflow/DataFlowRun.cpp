@@ -41,6 +41,7 @@
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
+#include "foundation/GlobalAllocator.h"
 #include "foundation/Trace.h"
 #include "ir/AnalysisLimit.h"
 #include "ircore/BitSet.h"
@@ -317,7 +318,8 @@ int DataFlow::FindAddressTakenLocals()
     // them, with the statement each came from.
     GrowableArray<Statement *> statements;
     proc->CollectCalls(statements);
-    std::vector<ExprNode *> gathered;
+    // Filled by appending only, so its blocks need no clearing.
+    std::vector<ExprNode *, UnclearedAllocator<ExprNode *>> gathered;
     // Where each statement's nodes begin among those gathered: a node
     // belongs to the last statement that begins at or before it.
     std::vector<std::pair<size_t, Statement *>> starts;
@@ -325,7 +327,10 @@ int DataFlow::FindAddressTakenLocals()
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
         starts.emplace_back(gathered.size(), s);
-        ExprNode::AppendPreOrder(s->expr->root, gathered);
+        ExprNode::VisitPreOrder(s->expr->root, [&gathered](ExprNode *node) {
+            gathered.push_back(node);
+            return ExprNode::Walk::kDescend;
+        });
     }
     if (gathered.size() > static_cast<size_t>(INT32_MAX))
         return 0;
