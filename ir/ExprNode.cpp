@@ -50,7 +50,8 @@ bool SameBits(double a, double b)
 }
 
 // Equal payloads of two nodes of the same kind (operands aside).
-bool SamePayload(const ExprNode *a, const ExprNode *b)
+// Inlined: it is tested on every pair a tree comparison meets.
+__attribute__((always_inline)) inline bool SamePayload(const ExprNode *a, const ExprNode *b)
 {
     switch (a->kind) {
     case kExprConstant:
@@ -176,6 +177,12 @@ bool ExprNode::SameTree(const ExprNode *a, const ExprNode *b)
     const size_t kRemembered = 64;
     if (a == b)
         return a != nullptr;
+    if (!a || !b || a->kind != b->kind)
+        return false;
+    // Two leaves (most pairs compared) need no walk.
+    if (a->kind != kExprCondGoto && !Child(a, a->left) && !Child(a, a->right) && !Child(b, b->left) &&
+        !Child(b, b->right))
+        return SamePayload(a, b);
     // Most trees compared are small: their pending pairs stay in a buffer
     // on the stack, and only a deep one spills into the heap.
     // (Plain pairs: the buffer is left unset, where an array of std::pair

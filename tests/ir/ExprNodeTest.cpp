@@ -279,6 +279,14 @@ TEST_F(ExprNodeOps, SameTreeOnDeepAndSharedTrees)
         t = N(kExprMul, t, t);
     }
     EXPECT_TRUE(ExprNode::SameTree(s, t));
+    // Cycles through two nodes end; a leaf that differs inside one is seen.
+    auto loop = [&](int64_t value) {
+        ExprNode *sum = N(kExprAdd, nullptr, C(value));
+        sum->left = N(kExprNot, sum);
+        return sum;
+    };
+    EXPECT_TRUE(ExprNode::SameTree(loop(1), loop(1)));
+    EXPECT_FALSE(ExprNode::SameTree(loop(1), loop(2)));
 }
 
 TEST_F(ExprNodeOps, CloneCopiesOneNodeAndItsPayload)
