@@ -703,9 +703,8 @@ int RegisterUncolorer::UncolorRegister(int reg)
     // references are traced, its pass is skipped.
     if (scan_.byRegister[static_cast<size_t>(reg)].empty() && !IsTracing())
         return 0;
-    // Nor has a register whose every write keeps it (a call's) and every
-    // read needs it (a call's input, a bare return): each web it could
-    // have keeps its name, so the renaming would change nothing.
+    // Nor has a register whose every write keeps it (a call's): each web
+    // it could have keeps its name, so the renaming would change nothing.
     if (!IsTracing() && KeepsEveryWeb(reg))
         return 0;
     CollectRegisterRefs(reg);
@@ -727,15 +726,16 @@ int RegisterUncolorer::UncolorRegister(int reg)
 }
 
 // Every web starts at the entry (web 1, kept) or at a write; the webs that
-// joining merges are named after the lowest, which is one of those. With
-// every write flagged kRefKeepDef and every read kRefKeepUse, each web in
-// use keeps the register and RenameRegisterWebs answers 0; a parameter
-// copy is left out, as a prototype may name its web.
+// joining merges are named after the lowest, which is one of those, and
+// that write still carries it. With every write flagged kRefKeepDef, each
+// web in use keeps the register whatever reads it, so no web is renamed
+// and RenameRegisterWebs answers 0 (the steps before its answer only add
+// webs that keep the register). A parameter copy is left out, as a
+// prototype may name its web.
 bool RegisterUncolorer::KeepsEveryWeb(int reg) const
 {
     for (const RegisterAccess &access : scan_.byRegister[static_cast<size_t>(reg)]) {
         if (((access.flags & kRefWrite) && !(access.flags & kRefKeepDef)) ||
-            ((access.flags & kRefRead) && !(access.flags & kRefKeepUse)) ||
             scan_.entries[static_cast<size_t>(access.entry)].paramCopy)
             return false;
     }
