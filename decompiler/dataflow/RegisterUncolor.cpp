@@ -642,7 +642,6 @@ int RegisterUncolorer::Run()
     scan_.ScanProcedure(&paramCopies_);
     int split = 0;
     if (scan_.splittable) {
-        MakeControlRefs();
         const int sp = scan_.Root(cpu_.GetSPRegister());
         for (int r = 0; r < scan_.nRegs; ++r)
             if (r != sp && scan_.IsRoot(r))
@@ -834,6 +833,10 @@ void RegisterUncolorer::CollectRegisterRefs(int reg)
     const RegisterScan &scan = scan_;
     if (reg < 0 || reg >= scan.nRegs)
         return;
+    if (!controlRefsMade_) {
+        MakeControlRefs();
+        controlRefsMade_ = true;
+    }
     const std::vector<RegisterAccess> &accesses = scan.byRegister[static_cast<size_t>(reg)];
     auto emit = [&](int32_t entry, uint16_t flags) {
         const ScannedStatement &s = scan.entries[static_cast<size_t>(entry)];
