@@ -703,9 +703,8 @@ int RegisterUncolorer::UncolorRegister(int reg)
     // references are traced, its pass is skipped.
     if (scan_.byRegister[static_cast<size_t>(reg)].empty() && !IsTracing())
         return 0;
-    // Nor has a register whose every write keeps it (a call's) and every
-    // read needs it (a call's input, a bare return): each web it could
-    // have keeps its name, so the renaming would change nothing.
+    // Nor has a register whose every write keeps it (a call's): each web
+    // it could have keeps its name, so the renaming would change nothing.
     if (!IsTracing() && KeepsEveryWeb(reg))
         return 0;
     CollectRegisterRefs(reg);
@@ -727,15 +726,16 @@ int RegisterUncolorer::UncolorRegister(int reg)
 }
 
 // Every web starts at the entry (web 1, kept) or at a write; the webs that
-// joining merges are named after the lowest, which is one of those. With
-// every write flagged kRefKeepDef and every read kRefKeepUse, each web in
-// use keeps the register and RenameRegisterWebs answers 0; a parameter
-// copy is left out, as a prototype may name its web.
+// joining merges are named after the lowest, which is one of those, and
+// that write still carries it. With every write flagged kRefKeepDef, each
+// web in use keeps the register whatever reads it, so no web is renamed
+// and RenameRegisterWebs answers 0 (the steps before its answer only add
+// webs that keep the register). A parameter copy is left out, as a
+// prototype may name its web.
 bool RegisterUncolorer::KeepsEveryWeb(int reg) const
 {
     for (const RegisterAccess &access : scan_.byRegister[static_cast<size_t>(reg)]) {
         if (((access.flags & kRefWrite) && !(access.flags & kRefKeepDef)) ||
-            ((access.flags & kRefRead) && !(access.flags & kRefKeepUse)) ||
             scan_.entries[static_cast<size_t>(access.entry)].paramCopy)
             return false;
     }
@@ -797,62 +797,83 @@ int32_t RegisterUncolorer::NamePrototypeParameterWeb(int reg)
     return web;
 }
 
+void RegisterUncolorer::MakeControlRefs()
+{
+    const RegisterScan &scan = scan_;
+    controlRefs_.clear();
+    controlPos_.assign(scan.entries.size(), 0);
+    const int blockCount = static_cast<int>(scan.controlByBlock.size());
+    size_t entry = 0;
+    for (int b = 0; b < blockCount; ++b) {
+        RegRef label;
+        label.block = proc_.Analysis().blocks.Items()[b];
+        label.flags = kRefLabel;
+        label.blockIndex = b;
+        controlRefs_.push_back(label);
+        for (; entry < scan.entries.size() && scan.entries[entry].blockIndex == b; ++entry) {
+            const ScannedStatement &s = scan.entries[entry];
+            controlPos_[entry] = static_cast<int32_t>(controlRefs_.size());
+            if (!s.control)
+                continue;
+            RegRef jump;
+            jump.block = s.block;
+            jump.statement = s.statement;
+            jump.tree = s.statement ? s.statement->expr : nullptr;
+            jump.flags = kRefJump;
+            jump.entry = static_cast<int32_t>(entry);
+            jump.blockIndex = s.blockIndex;
+            controlRefs_.push_back(jump);
+        }
+    }
+}
+
 void RegisterUncolorer::CollectRegisterRefs(int reg)
 {
     refs_.clear();
-    RegisterScan *scan = &scan_;
-    if (reg < 0 || reg >= scan->nRegs)
+    const RegisterScan &scan = scan_;
+    if (reg < 0 || reg >= scan.nRegs)
         return;
-    const std::vector<RegisterAccess> &accesses = scan->byRegister[static_cast<size_t>(reg)];
-    size_t cursor = 0;
-    auto emit = [&](int32_t entry, uint16_t flags, bool access) {
-        const ScannedStatement &s = scan->entries[static_cast<size_t>(entry)];
+    if (!controlRefsMade_) {
+        MakeControlRefs();
+        controlRefsMade_ = true;
+    }
+    const std::vector<RegisterAccess> &accesses = scan.byRegister[static_cast<size_t>(reg)];
+    auto emit = [&](int32_t entry, uint16_t flags) {
+        const ScannedStatement &s = scan.entries[static_cast<size_t>(entry)];
         RegRef ref;
         ref.block = s.block;
         ref.statement = s.statement;
         ref.tree = s.statement ? s.statement->expr : nullptr;
-        ref.reg = access ? static_cast<int16_t>(reg) : -1;
+        ref.reg = static_cast<int16_t>(reg);
         ref.flags = flags;
         ref.entry = entry;
         ref.blockIndex = s.blockIndex;
         refs_.push_back(ref);
     };
-    const int blockCount = static_cast<int>(scan->controlByBlock.size());
-    for (int b = 0; b < blockCount; ++b) {
-        // The parameter copies stand before the entry label: a jump back to
-        // the entry does not run them again.
-        while (b == 0 && cursor < accesses.size() && scan->entries[static_cast<size_t>(accesses[cursor].entry)].paramCopy) {
-            emit(accesses[cursor].entry, accesses[cursor].flags, true);
-            ++cursor;
-        }
-        RegRef label;
-        label.block = proc_.Analysis().blocks.Items()[b];
-        label.flags = kRefLabel;
-        label.blockIndex = b;
-        refs_.push_back(label);
-        const std::vector<int32_t> &control = scan->controlByBlock[static_cast<size_t>(b)];
-        size_t next = 0;
-        for (;;) {
-            const bool haveAccess = cursor < accesses.size() &&
-                                    scan->entries[static_cast<size_t>(accesses[cursor].entry)].blockIndex == b;
-            const bool haveControl = next < control.size();
-            if (!haveAccess && !haveControl)
-                break;
-            const int32_t a = haveAccess ? accesses[cursor].entry : INT32_MAX;
-            const int32_t c = haveControl ? control[next] : INT32_MAX;
-            if (a == c) {
-                emit(a, accesses[cursor].flags | kRefJump, true);
-                ++cursor;
-                ++next;
-            } else if (a < c) {
-                emit(a, accesses[cursor].flags, true);
-                ++cursor;
-            } else {
-                emit(c, kRefJump, false);
-                ++next;
-            }
+    size_t cursor = 0;
+    // The parameter copies stand before the entry label: a jump back to
+    // the entry does not run them again.
+    if (!controlRefs_.empty())
+        for (; cursor < accesses.size() && scan.entries[static_cast<size_t>(accesses[cursor].entry)].paramCopy;
+             ++cursor)
+            emit(accesses[cursor].entry, accesses[cursor].flags);
+    // The labels and jumps between one access and the next go over as they
+    // are; an access that jumps takes the place of its jump.
+    size_t done = 0;
+    for (; cursor < accesses.size(); ++cursor) {
+        const int32_t entry = accesses[cursor].entry;
+        const size_t at = static_cast<size_t>(controlPos_[static_cast<size_t>(entry)]);
+        refs_.insert(refs_.end(), controlRefs_.begin() + static_cast<std::ptrdiff_t>(done),
+                     controlRefs_.begin() + static_cast<std::ptrdiff_t>(at));
+        if (scan.entries[static_cast<size_t>(entry)].control) {
+            emit(entry, static_cast<uint16_t>(accesses[cursor].flags | kRefJump));
+            done = at + 1;
+        } else {
+            emit(entry, accesses[cursor].flags);
+            done = at;
         }
     }
+    refs_.insert(refs_.end(), controlRefs_.begin() + static_cast<std::ptrdiff_t>(done), controlRefs_.end());
 }
 
 namespace {

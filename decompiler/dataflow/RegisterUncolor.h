@@ -189,6 +189,8 @@ private:
     // The reference list of one register (labels, jumps, returns and the
     // statements reading or writing it).
     void CollectRegisterRefs(int reg);
+    // The labels and jumps every reference list holds, made once.
+    void MakeControlRefs();
     // Removes jump references that change nothing; see RegisterUncolor.cpp.
     void CleanupJumps();
     // Clean-up rule nothing calls: jumps to a label whose block starts by
@@ -301,6 +303,15 @@ private:
     RegisterScan scan_;
     std::unordered_set<const Statement *> paramCopies_; // made by AddParameterCopies
     std::vector<RegRef> refs_;                          // of the register being processed
+    // The reference list of a register the procedure never names: every
+    // label and every jump and return, in list order; per scan entry, the
+    // position in it before which that entry's reference stands (its own
+    // position when it jumps). Made with the first register's list, after
+    // the scan, whose entries and the block list stay as they are for the
+    // rest of the run.
+    std::vector<RegRef> controlRefs_;
+    std::vector<int32_t> controlPos_;
+    bool controlRefsMade_ = false;
     std::vector<std::pair<int32_t, int32_t>> joins_;    // {lower web, higher web}
     FlatMap<uint64_t, bool> visited_;                   // label reference << 32 | web (never 0)
     // The same set as visitedBits_ (bit block position * visitedStride_ +

@@ -243,6 +243,11 @@ TEST_F(RegisterUncolor, SmallProceduresAfterTheSplit)
          [&] { B({E(Call(callee)), E(Call(reader)), E(Call(callee)), E(Call(reader))}); },
          "L0:\n@zav 0x00002000@L00002000@();\n@zav 0x00002010@L00002010@();\n@zav 0x00002000@L00002000@();\n"
          "@zav 0x00002010@L00002010@();\n"},
+        // Written by calls alone and read by plain statements: each web
+        // is what a call left, so the register keeps its name throughout.
+        {"calls write, plain statements read",
+         [&] { B({E(Call(callee)), E(Set(V("g"), R(rcx))), E(Call(callee)), E(Set(V("h"), R(rcx)))}); },
+         "L0:\n@zav 0x00002000@L00002000@();\ng = __rcx;\n@zav 0x00002000@L00002000@();\nh = __rcx;\n"},
         // A bare return reads the output register: that web keeps it.
         {"bare return",
          [&] { B({E(Set(R(rax), C(1))), E(Set(V("g"), R(rax))), E(Set(R(rax), C(2))), E(Ret())}); },
