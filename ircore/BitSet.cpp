@@ -78,24 +78,12 @@ void BitSet::InitHeap(uint32_t n) {
 
 void BitSet::InitWords(uint32_t n, uint32_t *w) {
     Release();
-    if (n > kMaxBits) n = kMaxBits;
-    nbits = n;
-    nwords = WordsFor(n);
-    words = w;
-    ClearAll();
+    StartWords(n, w);
 }
 
 void BitSet::InitSparse(uint32_t n, uint32_t *room, uint32_t roomWords) {
     Release();
-    if (n > kMaxBits) n = kMaxBits;
-    nbits = n;
-    nwords = WordsFor(n);
-    sparse = 1;
-    wide = n > 65536 ? 1 : 0;
-    if (room && roomWords) {
-        words = room;
-        capacity = roomWords * 4 / MemberBytes();
-    }
+    StartSparse(n, room, roomWords);
 }
 
 void BitSet::TakeList(uint32_t room) {

@@ -53,6 +53,30 @@ public:
     // clear; its list starts in `room` (`roomWords` 32-bit words, not
     // owned; none: the list is made on the heap at the first member).
     void InitSparse(uint32_t nbits, uint32_t *room = nullptr, uint32_t roomWords = 0);
+    // InitWords and InitSparse for a set that holds no storage of its own
+    // (just made, or released), so nothing is freed first; inline for the
+    // pools that make sets by the million.
+    void StartWords(uint32_t n, uint32_t *w)
+    {
+        nbits = n > kMaxBits ? kMaxBits : n;
+        nwords = WordsFor(nbits);
+        words = w;
+        // The count read once: the stores could alias it.
+        const uint32_t n32 = nwords;
+        for (uint32_t k = 0; k < n32; ++k)
+            w[k] = 0;
+    }
+    void StartSparse(uint32_t n, uint32_t *room, uint32_t roomWords)
+    {
+        nbits = n > kMaxBits ? kMaxBits : n;
+        nwords = WordsFor(nbits);
+        sparse = 1;
+        wide = nbits > 65536 ? 1 : 0;
+        if (room && roomWords) {
+            words = room;
+            capacity = roomWords * 4 / MemberBytes();
+        }
+    }
     // Frees the heap storage (owned words, a sparse list) and leaves an
     // empty set of no members; a set in a pool record, which is never
     // destroyed, is released by its owner this way.

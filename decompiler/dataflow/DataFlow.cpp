@@ -251,21 +251,20 @@ uint32_t *DataFlow::NextWords(uint32_t words)
 
 BitSet *DataFlow::NewBitSet()
 {
+    BitSet *set = NextSetHeader();
     const uint32_t words = SetWords(nLocs);
     if (words > kSparseSetWords) {
         // A statement's set holds a few of many locations: its list starts
         // in room from the word pool, so that most sets never reach the
         // heap.
-        BitSet *set = NextSetHeader();
         // Members past 16 bits take a word each: twice the room.
         const uint32_t room = nLocs > 65536 ? 2 * kSparseRoomWords : kSparseRoomWords;
         static_assert(2 * kSparseRoomWords <= kSparseSetWords, "a record holds at least one set's words");
-        set->InitSparse(static_cast<uint32_t>(nLocs), NextWords(room), room);
+        set->StartSparse(static_cast<uint32_t>(nLocs), NextWords(room), room);
         sparseSets_.push_back(set);
         return set;
     }
-    BitSet *set = NextSetHeader();
-    set->InitWords(static_cast<uint32_t>(nLocs), NextWords(words));
+    set->StartWords(static_cast<uint32_t>(nLocs), NextWords(words));
     return set;
 }
 
