@@ -139,6 +139,10 @@ TEST_F(LargePage, ACallTreeOf100000LinesShowsAtOnceAndTheWindowAnswers)
     const long nearEnd = window->SliceLineCount() - 5;
     window->ShowPosition(window->XYToPosition(0, nearEnd));
     ASSERT_TRUE(ShowsPageLine(window, sliceFirst + nearEnd));
+    // The scrolling may still move on after the line comes into view (a
+    // loaded machine delivers its events late): the top is read once it
+    // has settled.
+    RunEventLoopFor(500);
     const long top = TopPageLine(window);
     window->FollowScrolling();
     EXPECT_GT(window->SliceFirstLine(), sliceFirst);
