@@ -89,13 +89,18 @@ protected:
             block->statements.Append(s);
         return block;
     }
-    // A 4-byte local of the frame at `offset`, listed among the locals.
-    Variable *FrameLocal(const char *name, int64_t offset)
+    // A 4-byte variable of the frame at `offset`, not yet listed.
+    Variable *FrameVariable(const char *name, int64_t offset)
     {
         Location place(kLocFrame, Address());
         place.value = offset;
         place.size = 4;
-        Variable *variable = proc_.NewVariable(name, place);
+        return proc_.NewVariable(name, place);
+    }
+    // The same, listed among the locals.
+    Variable *FrameLocal(const char *name, int64_t offset)
+    {
+        Variable *variable = FrameVariable(name, offset);
         proc_.AppendLocal(variable);
         return variable;
     }
@@ -1063,10 +1068,7 @@ TEST_F(ProcStepsTest, ComputeFrameCopiesOfStackParametersReachTheirUses)
     // _a4 is read only: its copy's uses read it. _a8 is written once, _a12
     // has its address taken: their copies stay.
     auto param = [this](const char *name, int64_t offset) {
-        Location place(kLocFrame, Address());
-        place.value = offset;
-        place.size = 4;
-        Variable *variable = proc_.NewVariable(name, place);
+        Variable *variable = FrameVariable(name, offset);
         proc_.AppendParam(variable);
         return variable;
     };
