@@ -58,10 +58,12 @@ bool StartsWith(const char *text, const char *prefix, int n)
 }
 
 // The jump-condition row whose name equals `mnemonic`; none when none does.
+// Compared in place (the row knows its length): every branch the walk
+// meets is looked up here.
 const X86JumpCondition *ExactCondition(const char *mnemonic)
 {
     for (const X86JumpCondition &row : kX86JumpConditions)
-        if (strcmp(row.name, mnemonic) == 0)
+        if (StartsWith(mnemonic, row.name, row.length) && mnemonic[row.length] == 0)
             return &row;
     return nullptr;
 }
