@@ -75,8 +75,7 @@ public:
     virtual bool DecodeInsn(Instruction &insn);
     // DecodeInsn for following the control flow: answer, length, flags,
     // target and GOT offset as DecodeInsn gives them; the text, mnemonic
-    // and operands of an instruction that is no call, branch or return may
-    // stay empty. The base is DecodeInsn.
+    // and operands may stay empty. The base is DecodeInsn.
     virtual bool DecodeFlow(Instruction &insn);
     // Fills the list with the processor's conventions; the base answers
     // false and leaves the list alone.

@@ -40,6 +40,26 @@ ud_t &Decoder()
 // Bytes the decoder is offered at most.
 const int kDecoderInput = 32;
 
+// The numbers of the last instruction DecodeFlow classified from its bytes
+// alone (PlainTransfer), as DecodedNumbers gives them, for FlowNumbers.
+// Every decoding through the shared decoder state (Decode, DecodeMinimal)
+// clears it: the instruction FlowNumbers answers for is the one decoded
+// last.
+struct PlainTransferNumbers {
+    bool held = false;
+    uint64_t address = 0;
+    uint16_t length = 0;
+    int16_t mode = 0;
+    int count = 0;
+    uint64_t values[3] = {};
+};
+
+PlainTransferNumbers &LastPlainTransfer()
+{
+    static PlainTransferNumbers last;
+    return last;
+}
+
 // `text` when it starts with `prefix`, moved past it; else `text`.
 const char *Skip(const char *text, const char *prefix)
 {
@@ -185,6 +205,7 @@ namespace {
 int DecodeMinimal(const uint8_t *bytes, int mode, Address address, int available)
 {
     ud_t &u = Decoder();
+    LastPlainTransfer().held = false;
     u.insn_buffer[0] = 0;
     u.operands_decoded = false;
     if (!bytes || available <= 0)
@@ -200,6 +221,7 @@ int DecodeMinimal(const uint8_t *bytes, int mode, Address address, int available
 int X86Processor::Decode(const uint8_t *bytes, int mode, Address address, int available)
 {
     ud_t &u = Decoder();
+    LastPlainTransfer().held = false;
     u.insn_buffer[0] = 0;
     if (!bytes || available <= 0)
         return 0;
@@ -433,6 +455,72 @@ bool StartsTransfer(const uint8_t *bytes)
     return first == 0x0F && bytes[1] >= 0x80 && bytes[1] <= 0x8F;
 }
 
+int32_t Signed32(const uint8_t *b)
+{
+    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+// DecodeFlow of the transfers StartsTransfer knows (no prefix, so each
+// opcode has one form in modes 32 and 64) without the decoder: the length,
+// flags and target ClassifyDecoded reads from their text ("call 0x...",
+// "jz 0x...", "ret", "ret 0x8"), and the numbers FlowNumbers would give
+// for them. False for any other bytes, with `insn` untouched.
+bool PlainTransfer(Instruction &insn)
+{
+    const uint8_t *b = insn.bytes;
+    uint32_t flags = 0;
+    int length = 0;
+    int64_t relative = 0;
+    bool hasTarget = true;
+    if (b[0] == 0xE8 || b[0] == 0xE9) {
+        flags = b[0] == 0xE8 ? kInsnCall : kInsnJump;
+        length = 5;
+        relative = Signed32(b + 1);
+    } else if (b[0] == 0xEB || (b[0] >= 0x70 && b[0] <= 0x7F)) {
+        flags = b[0] == 0xEB ? kInsnJump : kInsnJump | kInsnConditional;
+        length = 2;
+        relative = static_cast<int8_t>(b[1]);
+    } else if (b[0] == 0x0F && b[1] >= 0x80 && b[1] <= 0x8F) {
+        flags = kInsnJump | kInsnConditional;
+        length = 6;
+        relative = Signed32(b + 2);
+    } else if (b[0] == 0xC3 || b[0] == 0xC2) {
+        flags = b[0] == 0xC2 ? kInsnReturn | kInsnReturnOperand : kInsnReturn;
+        length = b[0] == 0xC2 ? 3 : 1;
+        hasTarget = false;
+    } else {
+        return false;
+    }
+    PlainTransferNumbers &numbers = LastPlainTransfer();
+    numbers.held = true;
+    numbers.address = insn.address.Value();
+    numbers.length = static_cast<uint16_t>(length);
+    numbers.mode = insn.mode;
+    numbers.count = 0;
+    const uint64_t next = insn.address.Value() + static_cast<uint64_t>(length);
+    if (hasTarget) {
+        const uint64_t target = next + static_cast<uint64_t>(relative);
+        numbers.values[0] = target;
+        numbers.values[1] = Cut(target, 16);
+        numbers.values[2] = Cut(target, 32);
+        numbers.count = 3;
+        // The text shows the target cut to the operand width below mode 64.
+        insn.target = Address(insn.mode == 64 ? target : Cut(target, 32));
+        flags |= kInsnDirect;
+    } else if (b[0] == 0xC2) {
+        // The popped byte count, at its own width and the operand width.
+        const uint64_t popped = uint64_t(b[1]) | uint64_t(b[2]) << 8;
+        numbers.values[0] = numbers.values[1] = numbers.values[2] = popped;
+        numbers.count = 3;
+    }
+    insn.length = static_cast<uint16_t>(length);
+    insn.flags = flags;
+    insn.invalid = false;
+    insn.mnemonic = nullptr;
+    insn.operands[0] = nullptr;
+    return true;
+}
+
 } // namespace
 
 int X86Processor::DisassembleNumbers(const uint8_t *bytes, Address address, uint64_t *values, int capacity,
@@ -450,6 +538,17 @@ int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int cap
     count = 0;
     const ud_t &u = Decoder();
     const int mode = is64 ? 64 : 32;
+    const PlainTransferNumbers &plain = LastPlainTransfer();
+    if (plain.held) {
+        if (insn.length == 0 || plain.length != insn.length || plain.address != insn.address.Value() ||
+            plain.mode != mode || insn.mode != mode)
+            return -1;
+        if (plain.count > capacity)
+            return -1;
+        std::copy(plain.values, plain.values + plain.count, values);
+        count = plain.count;
+        return insn.length;
+    }
     if (insn.length == 0 || u.inp_ctr != insn.length || u.insn_offset != insn.address.Value() || u.dis_mode != mode ||
         insn.mode != mode)
         return -1;
@@ -462,6 +561,9 @@ bool X86Processor::DecodeFlow(Instruction &insn)
 {
     insn.mode = is64 ? 64 : 32;
     insn.text[0] = 0;
+    // The plain calls, jumps and returns are read from their bytes.
+    if (PlainTransfer(insn))
+        return true;
     // Most instructions need only their length: they are decoded without
     // operands (the decoder agrees with itself on the length and mnemonic
     // either way).

@@ -73,7 +73,8 @@ public:
     bool DecodeInsn(Instruction &insn) override;
     // Decodes without the text; only an instruction whose mnemonic may be a
     // call, branch or return (or bytes that do not decode) goes through
-    // DecodeInsn.
+    // DecodeInsn. The calls, jumps and returns without a prefix (E8, E9, EB,
+    // 70-7F, 0F 80-8F, C2, C3) are read from their bytes: no text either.
     bool DecodeFlow(Instruction &insn) override;
     bool GetCallingConventions(GrowableArray<CallingConvention *> &list) override;
     // The last convention of that name in slot order (as the base finds it

@@ -565,6 +565,52 @@ TEST(X86ProcessorTest, QuickDecodesAgreeWithTheText)
     }
 }
 
+// The calls, jumps and returns read from their bytes alone: DecodeFlow
+// answers as DecodeInsn, and FlowNumbers gives exactly DisassembleNumbers'
+// list (the walk looks each one up), at displacements of either sign and
+// at addresses where the target wraps. Once anything else is decoded the
+// record's numbers are gone.
+TEST(X86ProcessorTest, PlainTransfersAgreeWithTheDecoder)
+{
+    const char *const opcodes[] = {"e8", "e9", "eb", "70", "74", "77", "7f", "0f80", "0f84", "0f8f", "c2", "c3"};
+    const char *const operands[] = {"00000000", "05000000", "fbffffff", "ffffff7f", "00000080", "80ffffff"};
+    const uint64_t addresses[] = {0x401000, 0, 0xFFFFFFF0, 0xFFFFFFFFFFFFFFF8ull, 0x7FFFFFFFFFFFFFFCull};
+    for (X86Processor *cpu : {&X86(), &X64()}) {
+        for (const char *opcode : opcodes) {
+            for (const char *operand : operands) {
+                for (uint64_t at : addresses) {
+                    const std::string text = std::string(opcode) + operand;
+                    const std::vector<uint8_t> hex = Hex(text.c_str());
+                    Instruction full;
+                    full.address = Address(at);
+                    memcpy(full.bytes, hex.data(), hex.size());
+                    Instruction quick = full;
+                    quick.target = full.target = Address(0x1234); // kept where none is found
+                    const bool fullAnswer = cpu->DecodeInsn(full);
+                    ASSERT_EQ(cpu->DecodeFlow(quick), fullAnswer) << text;
+                    ASSERT_TRUE(fullAnswer) << text;
+                    ASSERT_EQ(quick.length, full.length) << text;
+                    ASSERT_EQ(quick.flags, full.flags) << text << " " << full.text;
+                    ASSERT_EQ(quick.target, full.target) << text << " " << full.text;
+                    uint64_t flow[32];
+                    int flowCount = -1;
+                    ASSERT_EQ(cpu->FlowNumbers(quick, flow, 32, flowCount), full.length) << text;
+                    uint64_t numbers[32];
+                    int count = -1;
+                    ASSERT_EQ(cpu->DisassembleNumbers(full.bytes, full.address, numbers, 32, count), full.length);
+                    ASSERT_EQ(std::vector<uint64_t>(flow, flow + flowCount), std::vector<uint64_t>(numbers, numbers + count))
+                        << text << " " << full.text;
+                    // Another instruction decoded since: the record is not the last one.
+                    ASSERT_TRUE(cpu->DecodeFlow(quick));
+                    const uint8_t nop[Instruction::kByteCount] = {0x90};
+                    ASSERT_EQ(cpu->DisassembleNumbers(nop, Address(at + 0x40), numbers, 32, count), 1);
+                    ASSERT_EQ(cpu->FlowNumbers(quick, flow, 32, flowCount), -1) << text;
+                }
+            }
+        }
+    }
+}
+
 // A get-PC thunk loads its return address into a register and returns:
 // only "mov r32, [esp]; ret" in 32-bit code is one.
 TEST(X86ProcessorTest, ReturnAddressFetchIsMovFromTheStackTopThenRet)
