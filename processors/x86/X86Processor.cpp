@@ -16,6 +16,7 @@
 #include "processors/X86_64CallingConventions.h"
 #include "processors/x86/Udis86.h"
 #include "processors/x86/Udis86Tables.h"
+#include "processors/x86/X86PlainLength.h"
 #include "processors/x86/X86Compiler.h"
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86VBCompiler.h"
@@ -40,18 +41,19 @@ ud_t &Decoder()
 // Bytes the decoder is offered at most.
 const int kDecoderInput = 32;
 
-// The numbers of the last instruction DecodeFlow classified from its bytes
-// alone (PlainTransfer), as DecodedNumbers gives them, for FlowNumbers.
-// Every decoding through the shared decoder state (Decode, DecodeMinimal)
-// clears it: the instruction FlowNumbers answers for is the one decoded
-// last.
+// The numbers of the last instruction DecodeFlow read from its bytes alone
+// (PlainTransfer, PlainLength), as the decoder's path would give them, for
+// FlowNumbers. Every decoding through the shared decoder state (Decode,
+// DecodeMinimal) clears it: the instruction FlowNumbers answers for is the
+// one decoded last.
 struct PlainTransferNumbers {
     bool held = false;
     uint64_t address = 0;
     uint16_t length = 0;
     int16_t mode = 0;
     int count = 0;
-    uint64_t values[3] = {};
+    bool full = false; // more numbers than values holds: FlowNumbers answers -1
+    uint64_t values[16] = {};
 };
 
 PlainTransferNumbers &LastPlainTransfer()
@@ -387,7 +389,8 @@ int DecodedNumbers(const ud_t &u, Address address, int length, uint64_t *values,
 // implicit count of the shifts by one), each once. An instruction whose
 // operand scales its displacement (EVEX, MVEX) must be decoded with
 // operands instead.
-int RawNumbers(const ud_t &u, Address address, int length, uint64_t *values, int capacity, int &count)
+int RawNumbers(const X86RawParts &in, int mode, Address address, int length, uint64_t *values, int capacity,
+               int &count)
 {
     const uint64_t next = address.Value() + static_cast<uint64_t>(length);
     NumberList list{values, capacity};
@@ -397,24 +400,23 @@ int RawNumbers(const ud_t &u, Address address, int length, uint64_t *values, int
                 return;
         list.Add(value);
     };
-    const ZydisDecodedInstruction &in = u.insn;
-    if (in.raw.disp.size) {
-        const uint64_t d = static_cast<uint64_t>(in.raw.disp.value);
+    if (in.dispSize) {
+        const uint64_t d = static_cast<uint64_t>(in.disp);
         add(d);
         add(0 - d);
-        add(Cut(d, in.raw.disp.size));
-        if (u.dis_mode == 64) {
+        add(Cut(d, in.dispSize));
+        if (mode == 64) {
             add(next + d);
             add(next + Cut(d, 32));
         }
     }
     bool immediate = false;
-    for (const auto &imm : in.raw.imm) {
+    for (const auto &imm : in.imm) {
         if (!imm.size)
             continue;
         immediate = true;
-        const uint64_t v = imm.value.u;
-        if (imm.is_relative) {
+        const uint64_t v = imm.value;
+        if (imm.relative) {
             const uint64_t target = next + v;
             add(target);
             add(Cut(target, 16));
@@ -426,7 +428,7 @@ int RawNumbers(const ud_t &u, Address address, int length, uint64_t *values, int
             add(Cut(v, 32));
         }
     }
-    if (!immediate && in.opcode_map == ZYDIS_OPCODE_MAP_DEFAULT && (in.opcode == 0xD0 || in.opcode == 0xD1))
+    if (!immediate && in.shiftByOne)
         add(1);
     if (list.full)
         return -1;
@@ -455,11 +457,6 @@ bool StartsTransfer(const uint8_t *bytes)
     return first == 0x0F && bytes[1] >= 0x80 && bytes[1] <= 0x8F;
 }
 
-int32_t Signed32(const uint8_t *b)
-{
-    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-}
-
 // DecodeFlow of the transfers StartsTransfer knows (no prefix, so each
 // opcode has one form in modes 32 and 64) without the decoder: the length,
 // flags and target ClassifyDecoded reads from their text ("call 0x...",
@@ -475,7 +472,7 @@ bool PlainTransfer(Instruction &insn)
     if (b[0] == 0xE8 || b[0] == 0xE9) {
         flags = b[0] == 0xE8 ? kInsnCall : kInsnJump;
         length = 5;
-        relative = Signed32(b + 1);
+        relative = X86Signed32(b + 1);
     } else if (b[0] == 0xEB || (b[0] >= 0x70 && b[0] <= 0x7F)) {
         flags = b[0] == 0xEB ? kInsnJump : kInsnJump | kInsnConditional;
         length = 2;
@@ -483,7 +480,7 @@ bool PlainTransfer(Instruction &insn)
     } else if (b[0] == 0x0F && b[1] >= 0x80 && b[1] <= 0x8F) {
         flags = kInsnJump | kInsnConditional;
         length = 6;
-        relative = Signed32(b + 2);
+        relative = X86Signed32(b + 2);
     } else if (b[0] == 0xC3 || b[0] == 0xC2) {
         flags = b[0] == 0xC2 ? kInsnReturn | kInsnReturnOperand : kInsnReturn;
         length = b[0] == 0xC2 ? 3 : 1;
@@ -496,6 +493,7 @@ bool PlainTransfer(Instruction &insn)
     numbers.address = insn.address.Value();
     numbers.length = static_cast<uint16_t>(length);
     numbers.mode = insn.mode;
+    numbers.full = false;
     numbers.count = 0;
     const uint64_t next = insn.address.Value() + static_cast<uint64_t>(length);
     if (hasTarget) {
@@ -543,7 +541,7 @@ int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int cap
         if (insn.length == 0 || plain.length != insn.length || plain.address != insn.address.Value() ||
             plain.mode != mode || insn.mode != mode)
             return -1;
-        if (plain.count > capacity)
+        if (plain.full || plain.count > capacity)
             return -1;
         std::copy(plain.values, plain.values + plain.count, values);
         count = plain.count;
@@ -553,7 +551,7 @@ int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int cap
         insn.mode != mode)
         return -1;
     if (!u.operands_decoded)
-        return RawNumbers(u, insn.address, insn.length, values, capacity, count);
+        return RawNumbers(X86RawPartsOf(u.insn), u.dis_mode, insn.address, insn.length, values, capacity, count);
     return DecodedNumbers(u, insn.address, insn.length, values, capacity, count);
 }
 
@@ -564,6 +562,23 @@ bool X86Processor::DecodeFlow(Instruction &insn)
     // The plain calls, jumps and returns are read from their bytes.
     if (PlainTransfer(insn))
         return true;
+    int plainLength = 0;
+    X86RawParts parts;
+    if (X86PlainLength(insn.bytes, insn.mode, plainLength, parts)) {
+        PlainTransferNumbers &numbers = LastPlainTransfer();
+        const int answer = RawNumbers(parts, insn.mode, insn.address, plainLength, numbers.values, 16, numbers.count);
+        numbers.held = true;
+        numbers.address = insn.address.Value();
+        numbers.length = static_cast<uint16_t>(plainLength);
+        numbers.mode = insn.mode;
+        numbers.full = answer < 0;
+        insn.length = static_cast<uint16_t>(plainLength);
+        insn.flags = 0;
+        insn.invalid = false;
+        insn.mnemonic = nullptr;
+        insn.operands[0] = nullptr;
+        return false;
+    }
     // Most instructions need only their length: they are decoded without
     // operands (the decoder agrees with itself on the length and mnemonic
     // either way).
