@@ -38,6 +38,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
+#include "decompiler/dataflow/RepeatableWalk.h"
 #include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
@@ -244,13 +245,17 @@ void DataFlow::CreateCallArguments()
 ExprNode *DataFlow::SymbolCall(ExprNode *tree, Symbol *&symbol)
 {
     symbol = nullptr;
-    // The first call in the order node, left operands, right operands.
+    // The first call in the order node, left operands, right operands (a
+    // node met again holds no call: the walk ends at the first).
     ExprNode *call = nullptr;
-    ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
-        if (!call && n->kind == kExprCall)
-            call = n;
-        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
+    VisitPreOrderRepeatable(
+        tree,
+        [&call](ExprNode *n) {
+            if (!call && n->kind == kExprCall)
+                call = n;
+            return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        },
+        [&call] { call = nullptr; });
     if (!call)
         return nullptr;
     ExprNode *callee = call->left;

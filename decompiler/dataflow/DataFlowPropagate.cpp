@@ -48,6 +48,7 @@
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/RepeatableWalk.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -159,16 +160,20 @@ bool IsEffectNode(const ExprNode *n)
 EffectsBelowRoot FindEffectsBelowRoot(const ExprNode *tree, const ExprNode *except)
 {
     EffectsBelowRoot found;
-    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        if (n != tree && IsEffectNode(n)) {
-            found.any = true;
-            if (n != except)
-                found.besidesExcept = true;
-        }
-        // Once an effect other than `except` is found, both answers are
-        // known; `except` itself is walked into, its operands may hold one.
-        return found.besidesExcept || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
+    VisitPreOrderRepeatable(
+        tree,
+        [&](const ExprNode *n) {
+            if (n != tree && IsEffectNode(n)) {
+                found.any = true;
+                if (n != except)
+                    found.besidesExcept = true;
+            }
+            // Once an effect other than `except` is found, both answers are
+            // known; `except` itself is walked into, its operands may hold one.
+            return found.besidesExcept || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip
+                                                                   : ExprNode::Walk::kDescend;
+        },
+        [&found] { found = EffectsBelowRoot(); });
     return found;
 }
 
@@ -857,8 +862,9 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
         }
     };
     // Every kill only forgets definitions, so the order of the nodes does
-    // not matter.
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+    // not matter, nor a node handed over twice (nothing to undo for the
+    // walk with a record).
+    VisitPreOrderRepeatable(root, [&](ExprNode *n) {
         switch (n->kind) {
         case kExprAssign:
             if (!(n == root && rootIsRecorded))
@@ -894,7 +900,7 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
             break;
         }
         return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
+    }, [] {});
 }
 
 void DataFlow::PropagateBlock(BasicBlock *block)
