@@ -888,6 +888,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
             *frame.slot = value;
             continue;
         }
+        // A node without operands (a constant, a symbol) has nothing to
+        // walk: it needs no record.
+        if ((!n->left || n->left == n) && (!n->right || n->right == n))
+            continue;
         if (!seen.Insert(n))
             continue;
         auto push = [&](ExprNode **slot) {
