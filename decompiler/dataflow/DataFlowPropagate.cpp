@@ -857,6 +857,9 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
     // is met: nothing has been replaced before it.
     bool effectsKnown = false;
     EffectsBelowRoot effects;
+    // Whether the walk met a node that changes something (it meets every
+    // node KillEffects would, but those inside the values put in).
+    bool effectMet = false;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -888,6 +891,8 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
             *frame.slot = value;
             continue;
         }
+        if (IsEffectNode(n))
+            effectMet = true;
         // A node without operands (a constant, a symbol) has nothing to
         // walk: it needs no record.
         if ((!n->left || n->left == n) && (!n->right || n->right == n))
@@ -917,9 +922,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
     if (extensions_ != extensionsBefore)
         root = DropNeedlessZeroExtensions(root);
     // The values put in change nothing (RecordDef takes none that does),
-    // so the tree holds an effect only where it held one before.
+    // so the tree holds an effect only where it held one before; a tree
+    // nothing was put in holds one only where the walk met one.
     if (effectFree)
-        *effectFree = effectsKnown && !effects.any && !IsEffectNode(tree);
+        *effectFree = effectsKnown ? !effects.any && !IsEffectNode(tree) : !effectMet;
     return root;
 }
 
