@@ -504,6 +504,9 @@ private:
     bool effectBeforeReads_ = false;
     // While PropagateStatement reads the register a call goes through.
     bool calleeRead_ = false;
+    // FloatResultRoot of processor_ (fixed for the object) once asked; -2
+    // before.
+    int floatResultRoot_ = -2;
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
     std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory

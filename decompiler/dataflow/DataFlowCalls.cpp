@@ -38,6 +38,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
+#include "decompiler/dataflow/RepeatableWalk.h"
 #include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"
@@ -244,13 +245,17 @@ void DataFlow::CreateCallArguments()
 ExprNode *DataFlow::SymbolCall(ExprNode *tree, Symbol *&symbol)
 {
     symbol = nullptr;
-    // The first call in the order node, left operands, right operands.
+    // The first call in the order node, left operands, right operands (a
+    // node met again holds no call: the walk ends at the first).
     ExprNode *call = nullptr;
-    ExprNode::VisitPreOrder(tree, [&call](ExprNode *n) {
-        if (!call && n->kind == kExprCall)
-            call = n;
-        return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
+    VisitPreOrderRepeatable(
+        tree,
+        [&call](ExprNode *n) {
+            if (!call && n->kind == kExprCall)
+                call = n;
+            return call || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+        },
+        [&call] { call = nullptr; });
     if (!call)
         return nullptr;
     ExprNode *callee = call->left;
@@ -742,6 +747,10 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
         return;
     if (!FirstPlace(params->At(0)))
         return;
+    // Once per call: the temporaries step and the full step both run this
+    // (what is worked out below only reads).
+    if (call->right && call->right->kind == kExprSequence && (call->right->flags & ExprNode::kConventionLink))
+        return;
     std::vector<Location> registers = ParameterRegisters(cc, state, *params, callee, processor_);
     // A prototype with "..." whose named parameters all go in registers:
     // the next argument registers the caller set up for this call carry
@@ -764,9 +773,7 @@ void DataFlow::AssignCallArguments(ExprNode *call, Function *function, Proc *cal
     if (!function && block)
         while (!registers.empty() && ClobberedBeforeCall(processor_, registers.back().reg, block, index))
             registers.pop_back();
-    // Once per call: the temporaries step and the full step both run this.
-    if (registers.empty() ||
-        (call->right && call->right->kind == kExprSequence && (call->right->flags & ExprNode::kConventionLink)))
+    if (registers.empty())
         return;
     ExprNode *last = nullptr;
     ExprNode *first = ConventionArgumentLinks(registers, proc, processor_, block, index, last);
@@ -1265,7 +1272,9 @@ ExprNode *DataFlow::ResultWhenRead(CallResolution &r)
     // A procedure of the program that leaves its result in the
     // floating-point register only (a call through a register the
     // propagation named: m68k's "lea f,a2; jsr (a2)").
-    const int floatRoot = processor_ && r.known && !leavesResult ? FloatResultRoot(*processor_) : -1;
+    if (processor_ && r.known && !leavesResult && floatResultRoot_ == -2)
+        floatResultRoot_ = FloatResultRoot(*processor_);
+    const int floatRoot = processor_ && r.known && !leavesResult ? floatResultRoot_ : -1;
     const int floatIndex = floatRoot >= 0 ? RegisterIndex(floatRoot) : -1;
     if (floatIndex >= 0 && floatIndex < nLocs && !r.site.rightOfAssignment && statement && statement->expr &&
         statement->expr->root == r.site.call && statement->expr->liveout &&

@@ -48,6 +48,7 @@
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/RepeatableWalk.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -159,16 +160,20 @@ bool IsEffectNode(const ExprNode *n)
 EffectsBelowRoot FindEffectsBelowRoot(const ExprNode *tree, const ExprNode *except)
 {
     EffectsBelowRoot found;
-    ExprNode::VisitPreOrder(tree, [&](const ExprNode *n) {
-        if (n != tree && IsEffectNode(n)) {
-            found.any = true;
-            if (n != except)
-                found.besidesExcept = true;
-        }
-        // Once an effect other than `except` is found, both answers are
-        // known; `except` itself is walked into, its operands may hold one.
-        return found.besidesExcept || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
+    VisitPreOrderRepeatable(
+        tree,
+        [&](const ExprNode *n) {
+            if (n != tree && IsEffectNode(n)) {
+                found.any = true;
+                if (n != except)
+                    found.besidesExcept = true;
+            }
+            // Once an effect other than `except` is found, both answers are
+            // known; `except` itself is walked into, its operands may hold one.
+            return found.besidesExcept || ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip
+                                                                   : ExprNode::Walk::kDescend;
+        },
+        [&found] { found = EffectsBelowRoot(); });
     return found;
 }
 
@@ -344,6 +349,115 @@ bool IsDescribedLeaf(const ExprNode *n)
     return ExprNode::IsPlaceNode(n) || ((!n->left || n->left == n) && (!n->right || n->right == n));
 }
 
+// The node's own part of a value's description: the index it reads (to
+// `reads`), whether it loads memory or has an effect. Handing a node over
+// twice changes nothing.
+void DescribeNode(const DataFlow &df, const ExprNode *n, NodeDef &def, bool &effects, SmallStack<int> &reads)
+{
+    if (HasEffects(n->kind))
+        effects = true;
+    switch (n->kind) {
+    case kExprTemp:
+    case kExprLocation:
+    case kExprParamLocation: {
+        int index = df.NodeIndex(n);
+        if (index >= 0)
+            reads.push_back(index);
+        const Location *loc = n->payload.location;
+        // A register parameter's incoming value reads no register.
+        const bool incoming = n->kind == kExprParamLocation && loc && loc->kind == kLocRegister;
+        if (n->kind != kExprTemp &&
+            (ExprNode::IsMemoryReference(n) || (index < 0 && !incoming && loc && loc->kind != kLocConstant)))
+            def.readsMemory = true;
+        break;
+    }
+    case kExprDeref:
+    case kExprPtrMember:
+    case kExprMember:
+    case kExprArrayElement:
+        def.readsMemory = true;
+        break;
+    case kExprSymbol:
+        if (n->payload.symbol && n->payload.symbol->kind == kSymVariable)
+            def.readsMemory = true;
+        break;
+    case kExprIntrinsic:
+        // The machine's state goes with memory: what writes either
+        // forgets the value read.
+        if (IntrinsicReadsMachineState(n->payload.value))
+            def.readsMemory = true;
+        if (IntrinsicHasEffect(n->payload.value))
+            effects = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// Stores the indices gathered, sorted and each once.
+void StoreReads(NodeDef &def, SmallStack<int> &reads)
+{
+    std::sort(reads.begin(), reads.end());
+    def.reads.assign(reads.begin(), std::unique(reads.begin(), reads.end()));
+}
+
+// How DescribeUnrecorded ended.
+enum class Described {
+    kDone,
+    kNamedObject, // met the address of a named object
+    kTooLarge,    // more visits than kMaxUnrecordedVisits
+};
+
+// Most node visits of DescribeUnrecorded.
+constexpr int kMaxUnrecordedVisits = 1024;
+
+// DescribeValue's first walk: pre-order without a record of the nodes met,
+// each node with its level (the value's root at 1). A node reached along
+// two paths is described twice, which adds nothing, and the value's depth
+// is its deepest level: what a walk keeping each node's depth finds. It
+// gives up at the address of a named object and past
+// kMaxUnrecordedVisits visits (many shared nodes, or a cycle).
+Described DescribeUnrecorded(const DataFlow &df, const ExprNode *value, NodeDef &def, bool &effects)
+{
+    effects = false;
+    def.reads.clear();
+    def.readsMemory = false;
+    def.depth = 0;
+    if (!value)
+        return Described::kDone;
+    struct Frame {
+        const ExprNode *node;
+        int level;
+    };
+    SmallStack<Frame> stack{{value, 1}};
+    SmallStack<int> reads;
+    int depth = 0;
+    int visits = 0;
+    while (!stack.empty()) {
+        const Frame frame = stack.back();
+        stack.pop_back();
+        if (++visits > kMaxUnrecordedVisits)
+            return Described::kTooLarge;
+        const ExprNode *n = frame.node;
+        depth = std::max(depth, frame.level);
+        DescribeNode(df, n, def, effects, reads);
+        if (IsDescribedLeaf(n))
+            continue;
+        if (n->kind == kExprAddressOf) {
+            DepthMemo unused;
+            if (AddressOfNamedObject(n, unused))
+                return Described::kNamedObject;
+        }
+        if (n->left && n->left != n)
+            stack.push_back({n->left, frame.level + 1});
+        if (n->right && n->right != n)
+            stack.push_back({n->right, frame.level + 1});
+    }
+    def.depth = depth;
+    StoreReads(def, reads);
+    return Described::kDone;
+}
+
 // DescribeValue's walk. Post-order with its own stack; each node once, its
 // depth memoised. Without `memoLeaves` a leaf is described at each of its
 // links and left out of the memo (what it adds is the same each time, its
@@ -367,47 +481,7 @@ bool DescribeNodes(const DataFlow &df, const ExprNode *value, NodeDef &def, bool
     SmallStack<Frame> stack{{value, false}};
     // The indices read, gathered in place and stored once at the end.
     SmallStack<int> reads;
-    // The node's own part of the description.
-    auto describe = [&](const ExprNode *n) {
-        if (HasEffects(n->kind))
-            effects = true;
-        switch (n->kind) {
-        case kExprTemp:
-        case kExprLocation:
-        case kExprParamLocation: {
-            int index = df.NodeIndex(n);
-            if (index >= 0)
-                reads.push_back(index);
-            const Location *loc = n->payload.location;
-            // A register parameter's incoming value reads no register.
-            const bool incoming = n->kind == kExprParamLocation && loc && loc->kind == kLocRegister;
-            if (n->kind != kExprTemp &&
-                (ExprNode::IsMemoryReference(n) || (index < 0 && !incoming && loc && loc->kind != kLocConstant)))
-                def.readsMemory = true;
-            break;
-        }
-        case kExprDeref:
-        case kExprPtrMember:
-        case kExprMember:
-        case kExprArrayElement:
-            def.readsMemory = true;
-            break;
-        case kExprSymbol:
-            if (n->payload.symbol && n->payload.symbol->kind == kSymVariable)
-                def.readsMemory = true;
-            break;
-        case kExprIntrinsic:
-            // The machine's state goes with memory: what writes either
-            // forgets the value read.
-            if (IntrinsicReadsMachineState(n->payload.value))
-                def.readsMemory = true;
-            if (IntrinsicHasEffect(n->payload.value))
-                effects = true;
-            break;
-        default:
-            break;
-        }
-    };
+    auto describe = [&](const ExprNode *n) { DescribeNode(df, n, def, effects, reads); };
     // A child's depth: a leaf's is 1 where leaves are not memoised.
     auto depthOf = [&](const ExprNode *child) {
         return !memoLeaves && IsDescribedLeaf(child) ? 1 : depth.DepthOf(child);
@@ -449,8 +523,7 @@ bool DescribeNodes(const DataFlow &df, const ExprNode *value, NodeDef &def, bool
         describe(n);
     }
     def.depth = depthOf(value);
-    std::sort(reads.begin(), reads.end());
-    def.reads.assign(reads.begin(), std::unique(reads.begin(), reads.end()));
+    StoreReads(def, reads);
     return true;
 }
 
@@ -458,10 +531,20 @@ bool DescribeNodes(const DataFlow &df, const ExprNode *value, NodeDef &def, bool
 
 void DataFlow::DescribeValue(const ExprNode *value, NodeDef &def, bool &effects) const
 {
-    // Most values hold no address of a named object: their leaves need no
-    // memo.
-    if (!DescribeNodes(*this, value, def, effects, false))
-        DescribeNodes(*this, value, def, effects, true);
+    // Most values are small trees holding no address of a named object:
+    // they need no record of their nodes; of the others, most need none of
+    // their leaves.
+    switch (DescribeUnrecorded(*this, value, def, effects)) {
+    case Described::kDone:
+        return;
+    case Described::kTooLarge:
+        if (DescribeNodes(*this, value, def, effects, false))
+            return;
+        break;
+    case Described::kNamedObject:
+        break;
+    }
+    DescribeNodes(*this, value, def, effects, true);
 }
 
 void DataFlow::SetDef(int index, NodeDef *def)
@@ -774,6 +857,9 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
     // is met: nothing has been replaced before it.
     bool effectsKnown = false;
     EffectsBelowRoot effects;
+    // Whether the walk met a node that changes something (it meets every
+    // node KillEffects would, but those inside the values put in).
+    bool effectMet = false;
     while (!stack.empty()) {
         Frame frame = stack.back();
         stack.pop_back();
@@ -805,6 +891,12 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
             *frame.slot = value;
             continue;
         }
+        if (IsEffectNode(n))
+            effectMet = true;
+        // A node without operands (a constant, a symbol) has nothing to
+        // walk: it needs no record.
+        if ((!n->left || n->left == n) && (!n->right || n->right == n))
+            continue;
         if (!seen.Insert(n))
             continue;
         auto push = [&](ExprNode **slot) {
@@ -830,9 +922,10 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
     if (extensions_ != extensionsBefore)
         root = DropNeedlessZeroExtensions(root);
     // The values put in change nothing (RecordDef takes none that does),
-    // so the tree holds an effect only where it held one before.
+    // so the tree holds an effect only where it held one before; a tree
+    // nothing was put in holds one only where the walk met one.
     if (effectFree)
-        *effectFree = effectsKnown && !effects.any && !IsEffectNode(tree);
+        *effectFree = effectsKnown ? !effects.any && !IsEffectNode(tree) : !effectMet;
     return root;
 }
 
@@ -857,8 +950,9 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
         }
     };
     // Every kill only forgets definitions, so the order of the nodes does
-    // not matter.
-    ExprNode::VisitPreOrder(root, [&](ExprNode *n) {
+    // not matter, nor a node handed over twice (nothing to undo for the
+    // walk with a record).
+    VisitPreOrderRepeatable(root, [&](ExprNode *n) {
         switch (n->kind) {
         case kExprAssign:
             if (!(n == root && rootIsRecorded))
@@ -894,7 +988,7 @@ void DataFlow::KillEffects(ExprNode *root, bool rootIsRecorded)
             break;
         }
         return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-    });
+    }, [] {});
 }
 
 void DataFlow::PropagateBlock(BasicBlock *block)

@@ -46,6 +46,7 @@
 #include "ir/AnalysisLimit.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
+#include "decompiler/dataflow/RepeatableWalk.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/FlatMap.h"
@@ -570,14 +571,19 @@ bool DataFlow::KeepIncomingApart()
         for (Statement *s : block->statements) {
             if (!s || (s->kind != kStmtExpression && s->kind != kStmtIf) || !s->expr)
                 continue;
-            ExprNode::VisitPreOrder(s->expr->root, [&](ExprNode *n) {
-                const int index = incomingIndex(n);
-                if (index < 0)
-                    return ExprNode::Walk::kDescend;
-                if (overwritten[static_cast<size_t>(index)] && seen.Insert(n))
-                    moved.emplace_back(n, index);
-                return ExprNode::Walk::kSkip;
-            });
+            // A read met again is in `seen`: the reads are listed in the
+            // order they are first met, however often the walk meets them.
+            VisitPreOrderRepeatable(
+                s->expr->root,
+                [&](ExprNode *n) {
+                    const int index = incomingIndex(n);
+                    if (index < 0)
+                        return ExprNode::Walk::kDescend;
+                    if (overwritten[static_cast<size_t>(index)] && seen.Insert(n))
+                        moved.emplace_back(n, index);
+                    return ExprNode::Walk::kSkip;
+                },
+                [] {});
             const int index = namedWrite(s);
             if (index >= 0)
                 overwritten[static_cast<size_t>(index)] = 1;

@@ -995,6 +995,45 @@ TEST_F(DataFlowCalls, MisplacedCallIsReported)
     EXPECT_EQ(Text(), "_push(1);\nf();\n");
 }
 
+// The call a statement makes through a symbol: the first in pre-order,
+// also below nodes reached along thousands of paths or on a loop.
+TEST_F(DataFlowCalls, FirstSymbolCallOfATree)
+{
+    Use(GetX86Processor());
+    Proc *f = Callee({}, {});
+    Proc *g = Callee({}, {});
+    ExprNode *callF = Call(f);
+    ExprNode *callG = Call(g);
+    // Twelve doublings of a value holding no call, then the call.
+    ExprNode *shared = N(kExprAdd, R(eax), C(1));
+    for (int i = 0; i < 12; ++i)
+        shared = N(kExprMul, shared, shared);
+    ExprNode *loop = N(kExprAdd, R(ecx), nullptr);
+    loop->right = N(kExprNot, loop);
+    ExprNode *loopWithCall = N(kExprAdd, nullptr, callG);
+    loopWithCall->left = N(kExprNot, loopWithCall);
+    const struct {
+        const char *name;
+        ExprNode *tree;
+        const ExprNode *call;
+    } cases[] = {
+        {"call", callF, callF},
+        {"assigned result", Set(R(eax), callF), callF},
+        {"left before right", N(kExprAdd, N(kExprNot, callG), callF), callG},
+        {"no call", N(kExprAdd, R(eax), C(1)), nullptr},
+        {"through a register", N(kExprCall, R(eax)), nullptr},
+        {"past many shared paths", N(kExprAdd, shared, callF), callF},
+        {"loop without a call", loop, nullptr},
+        {"loop then a call", loopWithCall, callG},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Symbol *symbol = nullptr;
+        EXPECT_EQ(DataFlow::SymbolCall(c.tree, symbol), c.call);
+        EXPECT_EQ(symbol, c.call ? c.call->left->payload.symbol : nullptr);
+    }
+}
+
 // First and last access of each register: operands before their node,
 // right before left; a known call reads its inputs (at the callee node)
 // and writes its outputs first.

@@ -691,6 +691,15 @@ TEST_F(DataFlowPropagate, DescriptionOfSharedValues)
     ExprNode *reg = R(rcx);
     ExprNode *g = V("g");
     ExprNode *deepSum = N(kExprAdd, N(kExprAdd, R(rdx), C(1)), C(2));
+    // Twelve doublings: 4,096 paths to the register, more than a walk
+    // without a record of its nodes goes.
+    ExprNode *doubled = N(kExprAdd, R(rcx), C(1));
+    for (int i = 0; i < 12; ++i)
+        doubled = N(kExprMul, doubled, doubled);
+    // A loop back to the root: the walk ends, the node met again counting
+    // as a leaf.
+    ExprNode *loop = N(kExprAdd, R(rdx), nullptr);
+    loop->right = N(kExprNot, loop);
     const struct {
         const char *name;
         ExprNode *value;
@@ -705,6 +714,8 @@ TEST_F(DataFlowPropagate, DescriptionOfSharedValues)
         {"variable read twice", N(kExprAdd, g, g), {}, true, 2},
         {"address of a variable", N(kExprAdd, N(kExprAddressOf, V("h")), R(rdx)), {rdx}, false, 3},
         {"load through a register", N(kExprDeref, N(kExprAdd, R(rdi), R(rdi))), {rdi}, true, 3},
+        {"many shared paths", N(kExprSub, doubled, R(rdx)), {rcx, rdx}, false, 15},
+        {"loop", loop, {rdx}, false, 3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
