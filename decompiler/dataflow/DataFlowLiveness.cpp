@@ -256,10 +256,22 @@ void DataFlow::SummariseBlocks()
             held = block;
         }
         if (held) {
-            defs.ForEachMember([&](uint32_t i) {
-                if (!uses.Test(i))
-                    summary.Write(i);
-            });
+            if (defs.sparse && uses.sparse) {
+                // Both lists ascending: each read once, in step.
+                uint32_t j = 0;
+                for (uint32_t k = 0; k < defs.count; ++k) {
+                    const uint32_t i = defs.MemberAt(k);
+                    while (j < uses.count && uses.MemberAt(j) < i)
+                        ++j;
+                    if (j == uses.count || uses.MemberAt(j) != i)
+                        summary.Write(i);
+                }
+            } else {
+                defs.ForEachMember([&](uint32_t i) {
+                    if (!uses.Test(i))
+                        summary.Write(i);
+                });
+            }
             uses.ForEachMember([&](uint32_t i) { summary.Read(i); });
             continue;
         }
