@@ -149,6 +149,11 @@ public:
         }
     }
 
+    // Makes the members exactly `list` (ascending, each below nbits); a
+    // sparse set past its list's room takes a heap list, past its limit
+    // words, as Set would.
+    void AssignMembers(const uint32_t *list, uint32_t n);
+
     // Appends the label, the members as "1, 5" and "; "; nothing for a missing set.
     static void Print(const BitSet *set, const char *label, TStream &out);
 
@@ -183,8 +188,6 @@ private:
     // Moves the sparse list to a heap list of `room` members (at least
     // count), freeing the former one when it was the set's own.
     void TakeList(uint32_t room);
-    // Makes the members exactly `list` (ascending, below nbits).
-    void AssignMembers(const uint32_t *list, uint32_t n);
     // The members of `s` below `limit`, ascending, into `out`.
     static void CollectMembers(const BitSet &s, uint32_t limit, std::vector<uint32_t> &out);
     // Bytes of one member of the list.

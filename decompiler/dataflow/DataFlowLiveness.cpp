@@ -28,23 +28,109 @@
 
 namespace {
 
+// Gives the sparse set `to` room for `n` members from `room` (a callable
+// answering that many words of the word pool) when its own room is too
+// small and the list stays a list (at most a set's words: a longer one is
+// kept as words): room for n, at least twice the former room up to a
+// set's words, so that a set grown again and again (a block's, pass after
+// pass) takes few rooms.
+template <typename Room>
+void MakeRoom(BitSet &to, uint32_t n, Room room)
+{
+    if (!to.sparse || n <= to.capacity || n > to.nwords)
+        return;
+    const uint32_t bytes = to.wide ? 4 : 2;
+    const uint32_t needed = (n * bytes + 3) / 4;
+    const uint32_t words = std::min(std::max(needed, to.capacity * bytes / 2), to.nwords);
+    to.InitSparse(to.nbits, room(words), words);
+}
+
 // to := from, for a set `to` from the pools. A sparse list longer than the
-// room `to` has (a list of at most a set's words: a longer one is kept as
-// words) moves to room from `room` (a callable answering that many words
-// of the word pool) instead of a list on the heap: room for its length,
-// at least twice the former room up to a set's words, so that a set grown
-// again and again (a block's, pass after pass) takes few rooms.
+// room `to` has moves to room from the pool (MakeRoom) instead of a list
+// on the heap.
 template <typename Room>
 void CopyIntoRoom(BitSet &to, const BitSet &from, Room room)
 {
-    if (from.sparse && to.sparse && to.nbits == from.nbits && from.count > to.capacity && from.count <= from.nwords) {
-        const uint32_t bytes = from.wide ? 4 : 2;
-        const uint32_t needed = (from.count * bytes + 3) / 4;
-        const uint32_t words = std::min(std::max(needed, to.capacity * bytes / 2), from.nwords);
-        to.InitSparse(from.nbits, room(words), words);
-    }
+    if (from.sparse && to.sparse && to.nbits == from.nbits)
+        MakeRoom(to, from.count, room);
     to.CopyFrom(from);
 }
+
+// A block's USE and DEF while SummariseBlocks goes over its statements,
+// held as words over every location: setting or clearing a member costs a
+// bit, not a search and a shift in a sparse list. The words a block
+// touches are noted, so that handing the sets back (Store) and clearing
+// the words cost the block's own members, not a pass over every word.
+// Between blocks every word is clear.
+class SummaryWords {
+public:
+    explicit SummaryWords(uint32_t nwords) : use_(nwords, 0), def_(nwords, 0), noted_(nwords, 0) {}
+
+    // Starts from the block's sets as they stand.
+    void Load(const BitSet &use, const BitSet &def)
+    {
+        use.ForEachMember([this](uint32_t i) { use_[Note(i)] |= Bit(i); });
+        def.ForEachMember([this](uint32_t i) { def_[Note(i)] |= Bit(i); });
+    }
+    // A statement reads location i: USE gains it, DEF loses it.
+    void Read(uint32_t i)
+    {
+        const uint32_t w = Note(i);
+        use_[w] |= Bit(i);
+        def_[w] &= ~Bit(i);
+    }
+    // A statement writes location i without reading it: DEF gains it, USE
+    // loses it.
+    void Write(uint32_t i)
+    {
+        const uint32_t w = Note(i);
+        use_[w] &= ~Bit(i);
+        def_[w] |= Bit(i);
+    }
+    // Makes `use` and `def` the sets held (room for their lists from
+    // `room`, as MakeRoom gives) and clears the words.
+    template <typename Room>
+    void Store(BitSet &use, BitSet &def, Room room)
+    {
+        std::sort(touched_.begin(), touched_.end());
+        StoreOne(use_, use, room);
+        StoreOne(def_, def, room);
+        for (uint32_t w : touched_)
+            noted_[w] = 0;
+        touched_.clear();
+    }
+
+private:
+    static uint32_t Bit(uint32_t i) { return 1u << (i & 31); }
+    // The word of member i, noted as touched.
+    uint32_t Note(uint32_t i)
+    {
+        const uint32_t w = i >> 5;
+        if (!noted_[w]) {
+            noted_[w] = 1;
+            touched_.push_back(w);
+        }
+        return w;
+    }
+    template <typename Room>
+    void StoreOne(std::vector<uint32_t> &words, BitSet &set, Room room)
+    {
+        list_.clear();
+        for (uint32_t w : touched_) {
+            for (uint32_t bits = words[w]; bits; bits &= bits - 1)
+                list_.push_back(w * 32 + static_cast<uint32_t>(__builtin_ctz(bits)));
+            words[w] = 0;
+        }
+        const uint32_t n = static_cast<uint32_t>(list_.size());
+        MakeRoom(set, n, room);
+        set.AssignMembers(list_.data(), n);
+    }
+
+    std::vector<uint32_t> use_, def_;
+    std::vector<uint8_t> noted_;    // per word: listed in touched_
+    std::vector<uint32_t> touched_; // words holding a member since the last Store
+    std::vector<uint32_t> list_;    // the members of one set, ascending
+};
 
 } // namespace
 
@@ -138,11 +224,19 @@ void DataFlow::SummariseBlocks()
     // Member by member: a statement costs its own few members, not a pass
     // over every location of the procedure. With K = defs - U (never
     // kept), (USE - K) | U equals (USE - defs) | U, and the live-out step
-    // below needs only defs.
+    // below needs only defs. A block whose sets are sparse is summarised
+    // in words (SummaryWords) and its sets made once at its end.
+    auto room = [this](uint32_t words) { return NextWords(words); };
+    SummaryWords summary(BitSet::WordsFor(static_cast<uint32_t>(nLocs)));
+    BasicBlock *held = nullptr; // the block whose sets the summary holds
     NestedListIterator it(*proc);
     for (Statement *s = it.Last(); s; s = it.Prev()) {
         ExprTree *tree = StatementTree(s);
         BasicBlock *block = it.Block();
+        if (held && held != block) {
+            summary.Store(*held->useRegs, *held->defRegs, room);
+            held = nullptr;
+        }
         if (!tree || !tree->uses || !tree->defs || !block->useRegs)
             continue;
         // The live-out set is made here and filled once the blocks are
@@ -152,8 +246,35 @@ void DataFlow::SummariseBlocks()
         const BitSet &defs = *tree->defs;
         BitSet &use = *block->useRegs;
         BitSet &def = *block->defRegs;
-        if (uses.nbits != use.nbits || defs.nbits != use.nbits || def.nbits != use.nbits)
+        if (uses.nbits != use.nbits || defs.nbits != use.nbits || def.nbits != use.nbits) {
+            if (held)
+                summary.Store(*held->useRegs, *held->defRegs, room);
             throw BitSetMismatch();
+        }
+        if (!held && (use.sparse || def.sparse) && use.nbits == static_cast<uint32_t>(nLocs)) {
+            summary.Load(use, def);
+            held = block;
+        }
+        if (held) {
+            if (defs.sparse && uses.sparse) {
+                // Both lists ascending: each read once, in step.
+                uint32_t j = 0;
+                for (uint32_t k = 0; k < defs.count; ++k) {
+                    const uint32_t i = defs.MemberAt(k);
+                    while (j < uses.count && uses.MemberAt(j) < i)
+                        ++j;
+                    if (j == uses.count || uses.MemberAt(j) != i)
+                        summary.Write(i);
+                }
+            } else {
+                defs.ForEachMember([&](uint32_t i) {
+                    if (!uses.Test(i))
+                        summary.Write(i);
+                });
+            }
+            uses.ForEachMember([&](uint32_t i) { summary.Read(i); });
+            continue;
+        }
         if (!uses.sparse && !defs.sparse && !use.sparse && !def.sparse) {
             // A word at a time, the same steps: with K = defs - uses,
             // USE := (USE - K) | uses and DEF := (DEF | K) - uses.
@@ -176,6 +297,8 @@ void DataFlow::SummariseBlocks()
             def.Reset(i);
         });
     }
+    if (held)
+        summary.Store(*held->useRegs, *held->defRegs, room);
 }
 
 void DataFlow::SolveBlocks()
@@ -283,25 +406,38 @@ void DataFlow::SolveBlocks()
 
 void DataFlow::ComputeStatementLiveOut()
 {
-    // Past kSparseSetWords the running set is a sparse one, so that each
-    // statement's copy and update cost its members (a block's few live
-    // locations), not the words of every location.
-    const bool sparse = BitSet::WordsFor(static_cast<uint32_t>(nLocs)) > kSparseSetWords;
-    BitSet live(static_cast<uint32_t>(nLocs));
+    // Each statement's live-out set is worked out straight from the one
+    // after it (the block's OUT for the last): with s' the statement after
+    // s, liveout(s) := U' | (liveout(s') - defs(s')), which is the running
+    // set of the steps above (U | (live - K) equals U | (live - defs)),
+    // without a running set copied into every statement's.
+    auto room = [this](uint32_t words) { return NextWords(words); };
+    BitSet work; // for a statement listed twice in a row (its set is both sides)
     for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block || !block->liveOut)
             continue;
-        // A set grown dense in a former block starts sparse again.
-        if (sparse && !live.sparse)
-            live.InitSparse(static_cast<uint32_t>(nLocs));
-        live.CopyFrom(*block->liveOut);
+        const BitSet *live = block->liveOut;
+        const ExprTree *after = nullptr; // whose live-out set `live` is
         for (int i = block->statements.Count() - 1; i >= 0; --i) {
             ExprTree *tree = StatementTree(block->statements.Items()[i]);
             if (!tree || !tree->liveout || !tree->uses || !tree->defs)
                 continue;
-            CopyIntoRoom(*tree->liveout, live, [this](uint32_t words) { return NextWords(words); });
-            // U | (live - K) equals U | (live - defs).
-            BitSet::Liveness(live, live, *tree->defs, *tree->uses);
+            BitSet &to = *tree->liveout;
+            if (!after) {
+                CopyIntoRoom(to, *live, room);
+            } else if (&to == live || &to == after->defs || &to == after->uses) {
+                if (work.nbits != to.nbits)
+                    work.InitHeap(to.nbits);
+                BitSet::Liveness(work, *live, *after->defs, *after->uses);
+                CopyIntoRoom(to, work, room);
+            } else {
+                // The merged list holds at most the members of both lists.
+                if (live->sparse && after->uses->sparse && to.sparse && to.nbits == live->nbits)
+                    MakeRoom(to, std::min(live->count + after->uses->count, to.nwords), room);
+                BitSet::Liveness(to, *live, *after->defs, *after->uses);
+            }
+            live = &to;
+            after = tree;
         }
     }
 }

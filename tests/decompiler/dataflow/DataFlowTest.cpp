@@ -246,6 +246,31 @@ TEST_F(DataFlowTest, BlockSetsOfAProcedureOfManyLocations)
     }
 }
 
+// A statement listed twice in a row: its live-out set is worked out from
+// its own and ends as the upper listing's, on word sets and on sparse ones
+// (temporary 300 spreads the indices to 310). The upper set outgrows the
+// room the lower one took.
+TEST_F(DataFlowTest, AStatementListedTwiceInARow)
+{
+    proc.outputRegs = RegSet({rax, rdx});
+    for (bool spread : {false, true}) {
+        SCOPED_TRACE(spread);
+        proc.FreeAnalysis();
+        // Temporaries 1 to 6 (indices 9 to 14) read below it.
+        ExprNode *sum = Tmp(1);
+        for (int t = 2; t <= 6; ++t)
+            sum = N(kExprAdd, sum, Tmp(t));
+        Statement *twice = E(Set(R(rax), N(kExprAdd, R(rcx), R(rdi))));
+        BasicBlock *block = B({twice, twice, E(Set(R(rdx), sum)), E(Ret())});
+        if (spread)
+            block->statements.InsertAt(0, E(Set(Tmp(300), C(0))));
+        DataFlow df(&proc);
+        ASSERT_EQ(df.nLocs, spread ? 310 : 16);
+        ASSERT_TRUE(df.ComputeLiveness());
+        EXPECT_EQ(SetText(twice->expr->liveout), "1, 4, 9, 10, 11, 12, 13, 14; ");
+    }
+}
+
 TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
 {
     Statement *low = E(Set(Tmp(1), R(rcx)));
