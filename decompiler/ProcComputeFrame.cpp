@@ -30,6 +30,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"

@@ -6,6 +6,7 @@
 
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
@@ -17,29 +18,6 @@
 #include "ir/StatementWalk.h"
 
 namespace {
-
-// Replaces the tree's root by the rewrite's answer.
-void RewriteTree(ExprTree *tree, const std::function<ExprNode *(ExprNode *)> &rewrite)
-{
-    if (tree)
-        tree->root = rewrite(tree->root);
-}
-
-bool HasRootExpression(int32_t kind)
-{
-    switch (kind) {
-    case kStmtAssembly:
-    case kStmtExpression:
-    case kStmtReturn:
-    case kStmtIf:
-    case kStmtDoWhile:
-    case kStmtWhile:
-    case kStmtSwitch:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // Pushes the list's statements so that the first is taken first.
 void PushReversed(SmallStack<Statement *> &stack, const StatementList *list)
@@ -105,36 +83,17 @@ void CountLabelsAndGotos(const GrowableArray<Statement *> &top, Statistics &stat
     }
 }
 
-// Rewrites the trees of `statement` and of the statements nested in it.
-void RewriteNestedTrees(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
-{
-    ForEachNestedStatement(&statement, 1, [&rewrite](Statement *s) {
-        if (HasRootExpression(s->kind)) {
-            RewriteTree(s->expr, rewrite);
-        } else if (s->kind == kStmtFor) {
-            RewriteTree(s->init, rewrite);
-            RewriteTree(s->step, rewrite);
-            RewriteTree(s->expr, rewrite);
-        }
-    });
-}
-
 } // namespace
 
 void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    RewriteNestedTrees(statement, rewrite);
+    expression_walk_detail::RewriteNestedTrees(statement, rewrite);
 }
 
 void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
-        BasicBlock *block = proc.Analysis().blocks.At(b);
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i)
-            RewriteNestedTrees(block->statements.At(i), rewrite);
-    }
+    // The template's walk, its rewrite called through the std::function.
+    ForEachExpression<const std::function<ExprNode *(ExprNode *)> &>(proc, rewrite);
 }
 
 int Proc::CollectCalls(GrowableArray<Statement *> &list)
