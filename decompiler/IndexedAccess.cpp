@@ -1,4 +1,5 @@
 // Accesses into a variable at a computed index become array elements.
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/IndexedAccess.h"
 
 #include <climits>

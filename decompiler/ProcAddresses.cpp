@@ -64,6 +64,7 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/discovery/CodeWalker.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"

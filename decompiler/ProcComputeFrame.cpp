@@ -30,6 +30,7 @@
 #include "binfile/BinaryFile.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
@@ -354,7 +355,7 @@ void SingleValuePass::FindBlocks()
     // map is the walk's record of the nodes met, shared or on a cycle).
     std::vector<ExprNode *> stack;
     const BasicBlock *block = nullptr;
-    const std::function<ExprNode *(ExprNode *)> filing = [this, &stack, &block](ExprNode *root) {
+    const auto filing = [this, &stack, &block](ExprNode *root) {
         if (root)
             stack.push_back(root);
         while (!stack.empty()) {

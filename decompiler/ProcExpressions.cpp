@@ -6,6 +6,7 @@
 
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
@@ -18,29 +19,6 @@
 
 namespace {
 
-// Replaces the tree's root by the rewrite's answer.
-void RewriteTree(ExprTree *tree, const std::function<ExprNode *(ExprNode *)> &rewrite)
-{
-    if (tree)
-        tree->root = rewrite(tree->root);
-}
-
-bool HasRootExpression(int32_t kind)
-{
-    switch (kind) {
-    case kStmtAssembly:
-    case kStmtExpression:
-    case kStmtReturn:
-    case kStmtIf:
-    case kStmtDoWhile:
-    case kStmtWhile:
-    case kStmtSwitch:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Pushes the list's statements so that the first is taken first.
 void PushReversed(SmallStack<Statement *> &stack, const StatementList *list)
 {
@@ -51,10 +29,11 @@ void PushReversed(SmallStack<Statement *> &stack, const StatementList *list)
             stack.push_back(s);
 }
 
-// The statements of `list` and, depth first, those nested in them (a
-// statement, its else list, then its body), appended to `out`. A statement
-// met twice (a list shared by mistake) is taken once.
-void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statement *> &out, NodeSet &seen)
+// Hands `visit` the statements of `top` and, depth first, those nested in
+// them (a statement, its else list, then its body). A statement met twice
+// (a list shared by mistake) is handed over once.
+template <typename Visit>
+void VisitNested(const GrowableArray<Statement *> &top, NodeSet &seen, Visit &&visit)
 {
     SmallStack<Statement *> stack;
     for (int i = top.Count() - 1; i >= 0; --i)
@@ -65,10 +44,7 @@ void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statemen
         stack.pop_back();
         if (!seen.Insert(s))
             continue;
-        // Room for twice as many at a time: no copy per 128 statements.
-        if (out.Count() == out.Capacity() && out.Count() < INT32_MAX / 2)
-            out.Reserve(out.Count() * 2);
-        out.Append(s);
+        visit(s);
         // The body is taken after the else list: pushed first.
         if (s->kind >= kStmtIf && s->kind <= kStmtCase)
             PushReversed(stack, s->body);
@@ -77,6 +53,17 @@ void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statemen
         if (s->kind == kStmtIf)
             PushReversed(stack, s->elseList);
     }
+}
+
+// The statements VisitNested hands over, appended to `out`.
+void CollectNested(const GrowableArray<Statement *> &top, GrowableArray<Statement *> &out, NodeSet &seen)
+{
+    VisitNested(top, seen, [&out](Statement *s) {
+        // Room for twice as many at a time: no copy per 128 statements.
+        if (out.Count() == out.Capacity() && out.Count() < INT32_MAX / 2)
+            out.Reserve(out.Count() * 2);
+        out.Append(s);
+    });
 }
 
 // Counts one location by its kind.
@@ -93,29 +80,12 @@ void CountLocation(Statistics &stats, const Location *location)
 // Labels and gotos of a statement list, nested lists included.
 void CountLabelsAndGotos(const GrowableArray<Statement *> &top, Statistics &stats)
 {
-    GrowableArray<Statement *> all;
     NodeSet seen;
-    CollectNested(top, all, seen);
-    for (int i = 0; i < all.Count(); ++i) {
-        const Statement *s = all.At(i);
+    VisitNested(top, seen, [&stats](const Statement *s) {
         if (s->kind == kStmtGoto)
             CountOne(stats.gotos);
         else if (s->kind == kStmtLabel)
             CountOne(stats.labels);
-    }
-}
-
-// Rewrites the trees of `statement` and of the statements nested in it.
-void RewriteNestedTrees(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
-{
-    ForEachNestedStatement(&statement, 1, [&rewrite](Statement *s) {
-        if (HasRootExpression(s->kind)) {
-            RewriteTree(s->expr, rewrite);
-        } else if (s->kind == kStmtFor) {
-            RewriteTree(s->init, rewrite);
-            RewriteTree(s->step, rewrite);
-            RewriteTree(s->expr, rewrite);
-        }
     });
 }
 
@@ -123,18 +93,13 @@ void RewriteNestedTrees(Statement *statement, const std::function<ExprNode *(Exp
 
 void ForEachExpressionInStatement(Statement *statement, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    RewriteNestedTrees(statement, rewrite);
+    expression_walk_detail::RewriteNestedTrees(statement, rewrite);
 }
 
 void ForEachExpression(Proc &proc, const std::function<ExprNode *(ExprNode *)> &rewrite)
 {
-    for (int b = 0; b < proc.Analysis().blocks.Count(); ++b) {
-        BasicBlock *block = proc.Analysis().blocks.At(b);
-        if (!block)
-            continue;
-        for (int i = 0; i < block->statements.Count(); ++i)
-            RewriteNestedTrees(block->statements.At(i), rewrite);
-    }
+    // The template's walk, its rewrite called through the std::function.
+    ForEachExpression<const std::function<ExprNode *(ExprNode *)> &>(proc, rewrite);
 }
 
 int Proc::CollectCalls(GrowableArray<Statement *> &list)
@@ -148,18 +113,18 @@ int Proc::CollectCalls(GrowableArray<Statement *> &list)
 
 int Proc::BuildCallTree(GrowableArray<ExprNode *> &list)
 {
-    GrowableArray<Statement *> statements;
-    CollectCalls(statements);
-    // Gathered first, then appended with room made once: a list of a few
-    // hundred thousand nodes grown 128 entries at a time would be copied
-    // thousands of times.
+    // The statements CollectCalls lists, in its order, each handed over
+    // as it is met. The nodes are gathered first, then appended with room
+    // made once: a list of a few hundred thousand nodes grown 128 entries
+    // at a time would be copied thousands of times.
     std::vector<ExprNode *> nodes;
-    for (int i = 0; i < statements.Count(); ++i) {
-        const Statement *s = statements.At(i);
-        if (s->kind != kStmtExpression || !s->expr)
-            continue;
-        ExprNode::AppendPreOrder(s->expr->root, nodes);
-    }
+    NodeSet seen;
+    for (int b = 0; b < analysis_.blocks.Count(); ++b)
+        if (BasicBlock *block = analysis_.blocks.At(b))
+            VisitNested(block->statements, seen, [&nodes](const Statement *s) {
+                if (s->kind == kStmtExpression && s->expr)
+                    ExprNode::AppendPreOrder(s->expr->root, nodes);
+            });
     if (nodes.size() > static_cast<size_t>(INT32_MAX - list.Count()))
         return list.Count();
     list.Reserve(list.Count() + static_cast<int>(nodes.size()));

@@ -52,6 +52,7 @@
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/CallsThroughRegisters.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/FrameStatements.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcList.h"

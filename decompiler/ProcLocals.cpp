@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "binfile/Symbol.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "ir/ExprNode.h"
 #include "ircore/Location.h"

@@ -16,6 +16,7 @@
 #include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
 #include "decompiler/DecompileSettings.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "decompiler/ProcPipeline.h"
 #include "ir/ExprNode.h"

@@ -19,6 +19,7 @@
 #include "binfile/Type.h"
 #include "binfile/VariablePlaces.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "decompiler/RegisterParameters.h"
 #include "decompiler/dataflow/DataFlow.h"

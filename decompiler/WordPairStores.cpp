@@ -1,5 +1,6 @@
 // JoinWordPairStores: the two word stores of one 8-byte value joined.
 // JoinWordPairCopies: the two word copies of one 8-byte value joined.
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/WordPairStores.h"
 
 #include <unordered_map>

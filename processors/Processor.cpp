@@ -223,10 +223,9 @@ int Processor::MapDwarfRegister(uint64_t)
     return -1;
 }
 
-int Processor::GetRootRegister(int number)
+int Processor::FollowAliasChain(int number) const
 {
-    // Asked for every register access of every statement: the list is
-    // read in place (GetRegister answers from it).
+    // The list is read in place (GetRegister answers from it).
     const int count = registers.Count();
     if (number < 0 || number >= count)
         return number;

@@ -199,8 +199,18 @@ public:
               Location *b = nullptr, Location *c = nullptr);
 
     // The register at the end of the alias chain of `number`; `number`
-    // itself when the list lacks it.
-    int GetRootRegister(int number);
+    // itself when the list lacks it. Asked for every register access of
+    // every statement: a register that is no part of another answers
+    // here, the others follow their chain out of line.
+    int GetRootRegister(int number)
+    {
+        if (number >= 0 && number < registers.Count()) {
+            const Register *reg = registers.Items()[number];
+            if (reg && !reg->alias && reg->number == number)
+                return number;
+        }
+        return FollowAliasChain(number);
+    }
 
     String name;                          // matched exactly by the registry
     GrowableArray<Register *> registers;  // indexed by register number; not owned
@@ -216,4 +226,8 @@ public:
 protected:
     // Sets the five properties in their order.
     void SetProperties(int p1, int insnLength, int p3, int p4, int ptrSize);
+
+private:
+    // GetRootRegister for a number the inline test does not answer.
+    int FollowAliasChain(int number) const;
 };

@@ -40,6 +40,7 @@
 #include "binfile/Function.h"
 #include "binfile/Symbol.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "foundation/GlobalAllocator.h"
 #include "foundation/Trace.h"

@@ -14,6 +14,7 @@
 #include "foundation/ReportError.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/FrameWordReads.h"
 #include "decompiler/IndexedAccess.h"
 #include "decompiler/Proc.h"
@@ -234,6 +235,48 @@ TEST_F(ProcStepsTest, CollectionsVisitNestedStatementsInTheirOrders)
     EXPECT_EQ(nodes.At(2), assign->right);
     EXPECT_EQ(nodes.At(3), elsePart->expr->root);
     EXPECT_EQ(nodes.At(5), thenPart->expr->root);
+}
+
+TEST_F(ProcStepsTest, ExpressionWalksRewriteEachTreeOnceInOrder)
+{
+    // A for statement's trees: initialisation, step, condition, then its
+    // body (a label: no tree). A statement an if holds in both its lists
+    // is taken once.
+    Statement *loop = S(kStmtFor, N(kExprLt, Reg(1), Const(9)));
+    loop->init = context_.NewExprTree(N(kExprAssign, Reg(1), Const(0)));
+    loop->step = context_.NewExprTree(N(kExprAssign, Reg(1), N(kExprAdd, Reg(1), Const(1))));
+    loop->body = List(loop, {S(kStmtLabel, N(kExprLabel))});
+    Statement *shared = E(N(kExprCall, Reg(3)));
+    Statement *branch = S(kStmtIf, N(kExprEq, Reg(1), Const(0)));
+    branch->body = List(branch, {shared});
+    branch->elseList = List(branch, {shared});
+    Statement *last = S(kStmtReturn, Reg(0));
+    Block({loop, branch});
+    Block({last});
+    const std::vector<ExprTree *> trees{loop->init, loop->step, loop->expr, branch->expr, shared->expr, last->expr};
+
+    // The std::function walk and the template walk alike: each root is
+    // handed over once, in order, and replaced by the answer (a cast of it).
+    std::vector<ExprNode *> visited;
+    const std::function<ExprNode *(ExprNode *)> wrap = [&](ExprNode *root) {
+        visited.push_back(root);
+        return N(kExprCast, root);
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<ExprNode *> roots;
+        for (const ExprTree *tree : trees)
+            roots.push_back(tree->root);
+        visited.clear();
+        if (pass == 0)
+            ForEachExpression(proc_, wrap);
+        else
+            ForEachExpression(proc_, [&wrap](ExprNode *root) { return wrap(root); });
+        EXPECT_EQ(visited, roots) << pass;
+        for (size_t i = 0; i < trees.size(); ++i) {
+            EXPECT_EQ(trees[i]->root->kind, kExprCast) << pass << " " << i;
+            EXPECT_EQ(trees[i]->root->left, roots[i]) << pass << " " << i;
+        }
+    }
 }
 
 TEST_F(ProcStepsTest, StatisticsCountNodesLabelsAndGotos)
