@@ -62,7 +62,10 @@ bool BinaryFile::FillWindow(uint32_t position)
     // code of one procedure after another in call-graph order, and a
     // window that follows it would read the file over and over.
     // A file read whole is not read again (a short read leaves it short).
-    if (fileSize > 0 && fileSize <= kWholeFileBytes) {
+    // The first fill of a file is a window all the same: a format probe
+    // reads a header and goes, and would otherwise read (and clear room
+    // for) the whole file for it; the next fill reads it whole.
+    if (fileSize > 0 && fileSize <= kWholeFileBytes && (wholeFile_ || !window_.empty())) {
         if (!wholeFile_) {
             wholeFile_ = true;
             window_.resize(fileSize);

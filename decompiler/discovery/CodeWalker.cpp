@@ -988,6 +988,7 @@ bool CodeWalker::RegisterValueBefore(int root, Address at, int64_t &value)
 void CodeWalker::WindowStarts(const Instruction &jump, Section *section, std::vector<Address> &starts)
 {
     starts.clear();
+    starts.reserve(kTableWindow);
     Address cur = jump.address;
     while (starts.size() < kTableWindow) {
         Address previous;
@@ -1005,14 +1006,19 @@ void CodeWalker::WindowStarts(const Instruction &jump, Section *section, std::ve
 void CodeWalker::CollectWindow(const Instruction &jump, Section *section, const std::vector<Address> &starts,
                                std::vector<Instruction> &window)
 {
-    std::vector<Instruction> before;
+    // Each instruction is decoded in its place in the window, nearest the
+    // jump first, and the run turned round once it is complete: one array
+    // of the window's length, no copy of every record at each growth.
+    window.clear();
+    window.reserve(starts.size() + 1);
     for (const Address &at : starts) {
-        Instruction insn;
-        if (!DecodeAt(at, section, insn, true) || insn.length == 0)
+        Instruction &insn = window.emplace_back();
+        if (!DecodeAt(at, section, insn, true) || insn.length == 0) {
+            window.pop_back();
             break;
-        before.push_back(insn);
+        }
     }
-    window.assign(before.rbegin(), before.rend());
+    std::reverse(window.begin(), window.end());
     window.push_back(jump);
 }
 

@@ -69,11 +69,13 @@ struct WalkBlock {
         return address >= start && static_cast<uint64_t>(address - start) < static_cast<uint64_t>(size);
     }
 
+    // The marks sit beside the size, in the room its alignment leaves
+    // before `end`: a large file has a block record per few instructions.
     Address start;
     int32_t size = 1;                           // bytes
+    uint8_t visited = 0;
+    uint8_t tailStub = 0;                       // the tail-call block of a conditional tail jump (`end`)
     WalkBranch *end = nullptr;                  // branch ending the block; none when a label does
     GrowableArray<WalkBlock *> successors;      // branch targets first, fall-through last
     GrowableArray<WalkBlock *> predecessors;
-    uint8_t visited = 0;
-    uint8_t tailStub = 0;                       // the tail-call block of a conditional tail jump (`end`)
 };
