@@ -295,6 +295,12 @@ private:
     bool running_ = false;
     std::unordered_map<const Type *, Type *> pointerTypes_;
     Type *baseTypes_[4][2] = {};  // by size (1, 2, 8, other) and signedness
+    // ArgumentParameters of each called procedure without a describing
+    // function, during a run. The list is made of the callee's parameter
+    // list and of its parameters' places and types; a run changes none of
+    // those but the types of variables the procedure owns (GiveSymbolType),
+    // and such a change empties the memo.
+    std::unordered_map<const Proc *, std::vector<Variable *>> argumentParameters_;
     // Marks the length of Run, the memos empty on both sides (also when an
     // exception passes).
     class RunScope {
@@ -309,6 +315,7 @@ private:
         {
             types_.running_ = running;
             types_.pointerTypes_.clear();
+            types_.argumentParameters_.clear();
             for (auto &bySign : types_.baseTypes_)
                 bySign[0] = bySign[1] = nullptr;
         }
