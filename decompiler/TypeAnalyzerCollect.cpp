@@ -273,7 +273,9 @@ void TypeAnalyzer::Touched(ExprNode *node)
     for (size_t next = 0; next < work.size(); ++next) {
         const TouchStep step = work[next];
         const TypePositionIndex::Positions infos = infosByNode_.Find(NodeKey(step.node));
-        if (step.up <= kHashDepth) {
+        if (infos.empty()) {
+            // Nothing filed under it to re-hash or stamp.
+        } else if (step.up <= kHashDepth) {
             const uint64_t now = TreeHashOf(step.node);
             for (int position : infos) {
                 TypeInfo *each = infos_[static_cast<size_t>(position)];
