@@ -157,9 +157,6 @@ private:
     void TraceStep(const char *tag, const ExprNode *node, const Statement *statement);
 
     // --- Propagation (TypeAnalyzerPropagate.cpp) ---
-    // PropagateInfo over every info, last first (those added meanwhile
-    // wait for the next pass); true when anything changed.
-    bool PropagatePass();
     void PropagateInfo(TypeInfo *info);
     void PropagateAdd(TypeInfo *info);
     void PropagateDeref(TypeInfo *info);
@@ -183,9 +180,6 @@ public:
 private:
 
     // --- Merging and rewrites (TypeAnalyzerMerge.cpp) ---
-    // MergeInfo over every info, last first (those added meanwhile wait
-    // for the next pass); true when any visit changed something.
-    bool MergePass();
     bool MergeInfo(TypeInfo *info);
     // A pointer cast that sets the units of the arithmetic on a variable's
     // address around it: the cast of &v + c (the code adds bytes, which

@@ -843,14 +843,23 @@ int TypeAnalyzer::Run()
 
     // Propagation to a fixed point; infos added during a pass are visited
     // in the next.
-    for (int pass = 0; pass < kMaxPasses; ++pass)
-        if (!PropagatePass())
+    for (int pass = 0; pass < kMaxPasses; ++pass) {
+        changed_ = false;
+        for (size_t i = infos_.size(); i-- > 0;)
+            PropagateInfo(infos_[i]);
+        if (!changed_)
             break;
+    }
 
     for (int round = 0; round < kMaxPasses; ++round) {
-        for (int pass = 0; pass < kMaxPasses; ++pass)
-            if (!MergePass())
+        for (int pass = 0; pass < kMaxPasses; ++pass) {
+            bool any = false;
+            for (size_t i = infos_.size(); i-- > 0;)
+                if (MergeInfo(infos_[i]))
+                    any = true;
+            if (!any)
                 break;
+        }
         ++era_;
         if (DerefOfAddressPass())
             continue;

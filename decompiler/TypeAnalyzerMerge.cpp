@@ -79,27 +79,7 @@ int64_t PlaceOffset(const Location *where)
     return where->kind == kLocAbsolute ? static_cast<int64_t>(where->address.Value()) : where->value;
 }
 
-// The kinds MergeInfo has a rule for (its switch's cases): a node of any
-// other kind is passed over, its visit changing nothing.
-constexpr uint64_t KindBit(uint32_t kind) { return uint64_t(1) << kind; }
-constexpr uint64_t kMergedKinds = KindBit(kExprAssign) | KindBit(kExprAdd) | KindBit(kExprAddressOf) |
-                                  KindBit(kExprDeref) | KindBit(kExprCall) | KindBit(kExprLocation) |
-                                  KindBit(kExprSymbol) | KindBit(kExprCast);
-static_assert(kExprKindCount <= 64, "a kind is one bit of the mask");
-
 } // namespace
-
-bool TypeAnalyzer::MergePass()
-{
-    bool any = false;
-    for (size_t i = infos_.size(); i-- > 0;) {
-        TypeInfo *info = infos_[i];
-        const ExprNode *n = info->node;
-        if (n && (n->kind >= kExprKindCount || (kMergedKinds & KindBit(n->kind))) && MergeInfo(info))
-            any = true;
-    }
-    return any;
-}
 
 void TypeAnalyzer::Settle(TypeInfo *info, Type *type)
 {

@@ -53,30 +53,7 @@ bool IsUnsignedCast(const ExprNode *node)
     return IsUnsignedInteger(type);
 }
 
-// The kinds PropagateInfo has a rule for (its switch's cases): a node of
-// any other kind is passed over, its visit changing nothing.
-constexpr uint64_t KindBit(uint32_t kind) { return uint64_t(1) << kind; }
-constexpr uint64_t kPropagatedKinds =
-    KindBit(kExprAssign) | KindBit(kExprAdd) | KindBit(kExprDiv) | KindBit(kExprRem) | KindBit(kExprMul) |
-    KindBit(kExprAnd) | KindBit(kExprOr) | KindBit(kExprXor) | KindBit(kExprLogicalNot) | KindBit(kExprNot) |
-    KindBit(kExprShl) | KindBit(kExprSar) | KindBit(kExprShl2) | KindBit(kExprShr) | KindBit(kExprAddressOf) |
-    KindBit(kExprDeref) | KindBit(kExprMember) | KindBit(kExprCall) | KindBit(kExprReturn) | KindBit(kExprLocation) |
-    KindBit(kExprSymbol) | KindBit(kExprCast);
-static_assert(kExprKindCount <= 64, "a kind is one bit of the mask");
-
 } // namespace
-
-bool TypeAnalyzer::PropagatePass()
-{
-    changed_ = false;
-    for (size_t i = infos_.size(); i-- > 0;) {
-        TypeInfo *info = infos_[i];
-        const ExprNode *n = info->node;
-        if (n && (n->kind >= kExprKindCount || (kPropagatedKinds & KindBit(n->kind))))
-            PropagateInfo(info);
-    }
-    return changed_;
-}
 
 void TypeAnalyzer::PropagateInfo(TypeInfo *info)
 {
