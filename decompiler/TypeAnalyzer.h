@@ -280,6 +280,9 @@ private:
     struct TouchStep {
         const ExprNode *node;
         int up;
+        int from;             // the step whose node it has held; -1 for the first
+        bool hashed;          // `hash` made (the node's infos re-hashed)
+        uint64_t hash[kHashDepth + 1]; // TypeTreeHash cut at each depth
     };
     std::vector<TouchStep> touchWork_;
     TypePositionIndex locsByHash_;
