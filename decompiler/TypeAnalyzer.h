@@ -280,6 +280,9 @@ private:
     struct TouchStep {
         const ExprNode *node;
         int up;
+        int from;             // the step whose node it has held; -1 for the first
+        bool hashed;          // `hash` made (the node's infos re-hashed)
+        uint64_t hash[kHashDepth + 1]; // TypeTreeHash cut at each depth
     };
     std::vector<TouchStep> touchWork_;
     TypePositionIndex locsByHash_;
@@ -295,6 +298,12 @@ private:
     bool running_ = false;
     std::unordered_map<const Type *, Type *> pointerTypes_;
     Type *baseTypes_[4][2] = {};  // by size (1, 2, 8, other) and signedness
+    // ArgumentParameters of each called procedure without a describing
+    // function, during a run. The list is made of the callee's parameter
+    // list and of its parameters' places and types; a run changes none of
+    // those but the types of variables the procedure owns (GiveSymbolType),
+    // and such a change empties the memo.
+    std::unordered_map<const Proc *, std::vector<Variable *>> argumentParameters_;
     // Marks the length of Run, the memos empty on both sides (also when an
     // exception passes).
     class RunScope {
@@ -309,6 +318,7 @@ private:
         {
             types_.running_ = running;
             types_.pointerTypes_.clear();
+            types_.argumentParameters_.clear();
             for (auto &bySign : types_.baseTypes_)
                 bySign[0] = bySign[1] = nullptr;
         }

@@ -161,6 +161,53 @@ uint64_t TreeHash(const ExprNode *node, int depth, TypeTextHashes *known)
     return Mix(h, r ? TreeHash(r, depth - 1, known) : 11);
 }
 
+// The hashes of the tree cut at every depth from 0 to `depth` (TreeHash
+// of each) into `out`, each node's kind and payload hashed once.
+void TreeHashes(const ExprNode *node, int depth, TypeTextHashes *known, uint64_t *out)
+{
+    const uint64_t own = NodeHash(node, known);
+    out[0] = own;
+    if (depth == 0)
+        return;
+    const ExprNode *l = Operand(node, node->left);
+    const ExprNode *r = Operand(node, node->right);
+    uint64_t left[TypeAnalyzer::kHashDepth + 1];
+    uint64_t right[TypeAnalyzer::kHashDepth + 1];
+    if (l)
+        TreeHashes(l, depth - 1, known, left);
+    if (r)
+        TreeHashes(r, depth - 1, known, right);
+    for (int at = 1; at <= depth; ++at)
+        out[at] = Mix(Mix(own, l ? left[at - 1] : 7), r ? right[at - 1] : 11);
+}
+
+// TreeHashes of the node at the full depth, with the hashes of one of its
+// operands known (`operand`, whose `operandHashes` are those of its tree
+// cut at every depth): that operand's tree is not hashed again.
+void TreeHashesAbove(const ExprNode *node, const ExprNode *operand, const uint64_t *operandHashes,
+                     TypeTextHashes *known, uint64_t *out)
+{
+    constexpr int kDepth = TypeAnalyzer::kHashDepth;
+    const uint64_t own = NodeHash(node, known);
+    const ExprNode *l = Operand(node, node->left);
+    const ExprNode *r = Operand(node, node->right);
+    uint64_t left[kDepth + 1];
+    uint64_t right[kDepth + 1];
+    auto below = [&](const ExprNode *child, uint64_t *hashes) {
+        if (child == operand)
+            std::copy(operandHashes, operandHashes + kDepth, hashes);
+        else
+            TreeHashes(child, kDepth - 1, known, hashes);
+    };
+    if (l)
+        below(l, left);
+    if (r)
+        below(r, right);
+    out[0] = own;
+    for (int at = 1; at <= kDepth; ++at)
+        out[at] = Mix(Mix(own, l ? left[at - 1] : 7), r ? right[at - 1] : 11);
+}
+
 } // namespace
 
 uint64_t TypeTreeHash(const ExprNode *node)
@@ -264,7 +311,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
     // (an info keeps its node, so the node index stays).
     std::vector<TouchStep> &work = touchWork_;
     work.clear();
-    work.push_back({node, 0});
+    work.push_back({node, 0, -1, false, {}});
     // (The set takes no null: a null parent is marked apart.)
     NodeSet visited;
     bool visitedNull = node == nullptr;
@@ -273,8 +320,25 @@ void TypeAnalyzer::Touched(ExprNode *node)
     for (size_t next = 0; next < work.size(); ++next) {
         const TouchStep step = work[next];
         const TypePositionIndex::Positions infos = infosByNode_.Find(NodeKey(step.node));
-        if (step.up <= kHashDepth) {
-            const uint64_t now = TreeHashOf(step.node);
+        if (infos.empty()) {
+            // Nothing filed under it to re-hash or stamp.
+        } else if (step.up <= kHashDepth) {
+            // The tree of the step below it, when this node holds it and it
+            // was hashed, is not hashed again: its hashes at every depth are
+            // kept with its step.
+            uint64_t now = 0;
+            if (step.node) {
+                const TouchStep *below = step.from >= 0 && work[static_cast<size_t>(step.from)].hashed
+                                             ? &work[static_cast<size_t>(step.from)]
+                                             : nullptr;
+                TouchStep &mine = work[next];
+                if (below)
+                    TreeHashesAbove(step.node, below->node, below->hash, &typeTextHashes_, mine.hash);
+                else
+                    TreeHashes(step.node, kHashDepth, &typeTextHashes_, mine.hash);
+                mine.hashed = true;
+                now = mine.hash[kHashDepth];
+            }
             for (int position : infos) {
                 TypeInfo *each = infos_[static_cast<size_t>(position)];
                 answers_.Bump(each->hash);
@@ -295,7 +359,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
             if (parent == nullptr)
                 visitedNull = true;
             if (first)
-                work.push_back({parent, step.up + 1});
+                work.push_back({parent, step.up + 1, static_cast<int>(next), false, {}});
         }
     }
     // A loc's node is a leaf that keeps its place; re-hash it when it is

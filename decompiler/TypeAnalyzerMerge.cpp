@@ -490,9 +490,11 @@ void TypeAnalyzer::GiveSymbolType(Symbol *symbol, Type *type)
 {
     if (!symbol)
         return;
-    if (symbol->kind == kSymVariable && proc_->OwnsVariable(static_cast<const Variable *>(symbol)))
+    if (symbol->kind == kSymVariable && proc_->OwnsVariable(static_cast<const Variable *>(symbol))) {
         symbol->type = type;
-    else
+        // A parameter's type decides whether a pair's high word is listed.
+        argumentParameters_.clear();
+    } else
         symbolTypes_[symbol] = type;
 }
 

@@ -460,7 +460,10 @@ bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
         // A parameter the callee made has the type its own last
         // decompilation inferred, if any: whether and when that ran is no
         // business of this one. Declared parameters keep theirs.
-        const std::vector<Variable *> parameters = ArgumentParameters(*known);
+        auto memo = argumentParameters_.find(known);
+        if (memo == argumentParameters_.end() || !running_)
+            memo = argumentParameters_.insert_or_assign(known, ArgumentParameters(*known)).first;
+        const std::vector<Variable *> &parameters = memo->second;
         const size_t count = std::min(arguments.size(), parameters.size());
         for (size_t i = 0; i < count; ++i)
             if (Variable *parameter = parameters[i])
