@@ -167,6 +167,7 @@ void SectionMap::BuildIndex() const
 {
     index_.clear();
     maxEnd_.clear();
+    lastHit_ = SIZE_MAX;
     indexSorted_ = true;
     offsetIndex_.Clear();
     for (Section *r : regions_)
@@ -203,6 +204,16 @@ Section *SectionMap::FindByAddress(Address address) const
     if (!indexValid_)
         BuildIndex();
     const uint64_t a = address.Value();
+    // Look-ups come in runs inside one region: the last answer stands when
+    // the search below would stop at it again (it holds the address, and
+    // every entry before it ends at or below the address) and its region
+    // is still as indexed.
+    if (lastHit_ < index_.size()) {
+        const Entry &e = index_[lastHit_];
+        if (e.start <= a && a < e.end && (lastHit_ == 0 || maxEnd_[lastHit_ - 1] <= a) &&
+            e.region->start.Value() == e.start && e.region->flags == e.flags && EndOf(e.region) == e.end)
+            return e.region;
+    }
     // Entries starting at or below a: [0, limit).
     auto lim = std::upper_bound(index_.begin(), index_.end(), a,
                                 [](uint64_t v, const Entry &e) { return v < e.start; });
@@ -222,8 +233,10 @@ Section *SectionMap::FindByAddress(Address address) const
         }
         if (!found || e.position < found->position)
             found = &e;
-        if (indexSorted_)
+        if (indexSorted_) {
+            lastHit_ = k;
             break;
+        }
     }
     return found ? found->region : nullptr;
 }

@@ -2,6 +2,7 @@
 // sections) in ascending order of start address, found by offset or address.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -75,4 +76,7 @@ private:
     mutable RangeIndex offsetIndex_; // regions by file range, first in array order winning
     mutable bool indexValid_ = false;
     mutable bool indexSorted_ = false; // the array itself is in start order
+    // The entry of the last answer while the array is in start order (none:
+    // SIZE_MAX); built anew with the index, so it always names one of it.
+    mutable size_t lastHit_ = SIZE_MAX;
 };

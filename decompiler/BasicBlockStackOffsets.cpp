@@ -33,6 +33,12 @@
 
 namespace {
 
+// A node without operands to walk (a self reference is none).
+inline bool IsLeaf(const ExprNode *node)
+{
+    return (!node->left || node->left == node) && (!node->right || node->right == node);
+}
+
 // Post-order over a tree (each node after its operands, each node once),
 // handing each node its parent (none for the root). `rightFirst` walks the
 // right operand before the left one. Iterative: trees built by propagation
@@ -53,17 +59,26 @@ void WalkPostOrder(ExprNode *root, bool rightFirst, Visit visit)
     stack.push_back({root, nullptr, 0});
     while (!stack.empty()) {
         Frame &top = stack.back();
+        ExprNode *node = top.node;
+        ExprNode *parent = top.parent;
         if (top.next < 2) {
-            ExprNode *node = top.node;
             ExprNode *child = (top.next == 0) == rightFirst ? node->right : node->left;
             ++top.next;
-            if (child && child != node && seen.Insert(child))
+            if (!child || child == node || !seen.Insert(child))
+                continue;
+            // A leaf would be visited as soon as it was pushed: it is
+            // visited in place.
+            if (!IsLeaf(child)) {
                 stack.push_back({child, node, 0});
-            continue;
+                continue;
+            }
+            parent = node;
+            node = child;
+        } else {
+            stack.pop_back();
         }
-        const Frame done = top;
-        stack.pop_back();
-        visit(done.node, done.parent);
+        // (One call of `visit`, so that it is inlined here.)
+        visit(node, parent);
     }
 }
 
@@ -535,6 +550,14 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
     };
     const RegisterIs &IsSP = temps.Registers().sp;
     const RegisterIs &IsFP = temps.Registers().fp;
+    // A place read through a temporary that holds a frame address.
+    auto throughTemp = [&](ExprNode *node) {
+        int64_t through = 0;
+        ExprNode *base = nullptr;
+        if (accessesThroughTemps && temps.FindAccess(node, through, base) &&
+            (node->payload.location->flags & kLocMemory))
+            found(node, nullptr, through, base, node->size > 0 ? node->size : node->payload.location->size);
+    };
     NodeSet seen;
     SmallStack<Frame> stack;
     seen.Insert(root);
@@ -608,8 +631,14 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                                : node->kind == kExprCast && top.next == 0 ? top.accessBytes
                                                                           : 0;
             ++top.next;
-            if (child && child != node && seen.Insert(child))
-                stack.push_back({child, -1, access});
+            if (child && child != node && seen.Insert(child)) {
+                // A place or constant without operands would be visited as
+                // soon as it was pushed: it is visited in place.
+                if (IsLeaf(child) && child->kind == kExprLocation)
+                    throughTemp(child);
+                else if (!IsLeaf(child) || child->kind != kExprConstant)
+                    stack.push_back({child, -1, access});
+            }
             continue;
         }
         const int accessBytes = top.accessBytes;
@@ -645,14 +674,9 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                                        held + added > 0)
                 found(node, nullptr, held + added, base, accessBytes);
             break;
-        case kExprLocation: {
-            int64_t through = 0;
-            ExprNode *base = nullptr;
-            if (accessesThroughTemps && temps.FindAccess(node, through, base) &&
-                (node->payload.location->flags & kLocMemory))
-                found(node, nullptr, through, base, node->size > 0 ? node->size : node->payload.location->size);
+        case kExprLocation:
+            throughTemp(node);
             break;
-        }
         case kExprDeref: {
             // Through any casts to the register operand.
             ExprNode *holder = node;

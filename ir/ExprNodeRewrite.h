@@ -36,11 +36,19 @@ bool VisitPostOrderOnce(ExprNode *root, Visit &&visit)
         if (top.state < 2) {
             ExprNode *child = top.state == 0 ? node->left : node->right;
             ++top.state;
-            if (child && child != node && seen.Insert(child))
+            if (!child || child == node || !seen.Insert(child))
+                continue;
+            // A leaf would be visited as soon as it was pushed: it is
+            // visited in place (most nodes of a tree are leaves).
+            if ((child->left && child->left != child) || (child->right && child->right != child)) {
                 stack.push_back({child, 0});
-            continue;
+                continue;
+            }
+            node = child;
+        } else {
+            stack.pop_back();
         }
-        stack.pop_back();
+        // (One call of `visit`, so that it is inlined here.)
         if (!visit(node))
             return false;
     }

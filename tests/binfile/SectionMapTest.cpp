@@ -245,6 +245,19 @@ TEST(SectionMap, FindByAddressSkipsUnmappedRegions)
     map.At(2)->flags = kSectInfo;
     map.Changed();
     EXPECT_EQ(map.FindByAddress(Address(0x1090)), nullptr);
+
+    // Changed behind the map's back just after it answered: not answered
+    // from the stale index.
+    map.At(2)->flags = kSectExecute;
+    map.Changed();
+    EXPECT_EQ(map.FindByAddress(Address(0x1090))->name, "text");
+    map.At(2)->flags = kSectInfo;
+    EXPECT_EQ(map.FindByAddress(Address(0x1094)), nullptr);
+    map.At(2)->flags = kSectExecute;
+    EXPECT_EQ(map.FindByAddress(Address(0x1094))->name, "text");
+    map.At(2)->size = 0x10;
+    EXPECT_EQ(map.FindByAddress(Address(0x1098)), nullptr);
+    EXPECT_EQ(map.FindByAddress(Address(0x1088))->name, "text");
 }
 
 // A map in file order need not be in address order: a PE image's .bss has
@@ -280,7 +293,13 @@ TEST(SectionMap, FindByAddressMatchesTheWalk)
                                    0x1000u + rand() % 0x800, "", static_cast<uint32_t>(rand() % 0x40)}));
         if (round % 4 == 0)
             map.SortByOffset();
-        for (uint64_t a = 0xF00; a < 0x2000; a += 3) {
+        // Ascending runs, then jumps back and forth.
+        std::vector<uint64_t> probes;
+        for (uint64_t a = 0xF00; a < 0x2000; a += 3)
+            probes.push_back(a);
+        for (int i = 0; i < 600; ++i)
+            probes.push_back(0xF00 + static_cast<uint64_t>(rand() % 0x1100));
+        for (uint64_t a : probes) {
             Section *expected = nullptr;
             for (Section *r : map.Regions()) {
                 if (!(r->flags & kSectMappedMask))
