@@ -613,6 +613,7 @@ void StatementEvents::Collect(const Proc &proc)
     tempWrites.clear();
     starts.clear();
     blockStarts.clear();
+    otherWrites = false;
     // (Sized for the usual few events a statement has.)
     size_t statements = 0;
     for (const BasicBlock *block : proc.Analysis().blocks)
@@ -627,7 +628,7 @@ void StatementEvents::Collect(const Proc &proc)
             continue;
         for (const Statement *s : block->statements) {
             starts.push_back(static_cast<uint32_t>(nodes.size()));
-            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites);
+            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites, &otherWrites);
         }
     }
     blockStarts.push_back(static_cast<uint32_t>(starts.size()));
@@ -635,8 +636,15 @@ void StatementEvents::Collect(const Proc &proc)
 }
 
 void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
-                                  const Statement *statement, std::vector<TempWrite> *temps)
+                                  const Statement *statement, std::vector<TempWrite> *temps, bool *otherWrites)
 {
+    // The kinds of node that may write a register other than as a call,
+    // an assignment or a pop.
+    constexpr uint64_t kOtherWriteKinds = (uint64_t(1) << kExprAssembly) | (uint64_t(1) << kExprIntrinsic) |
+                                          (uint64_t(1) << kExprPreInc) | (uint64_t(1) << kExprPreDec) |
+                                          (uint64_t(1) << kExprPostInc) | (uint64_t(1) << kExprPostDec);
+    static_assert(kExprAssembly < 64 && kExprIntrinsic < 64 && kExprPostDec < 64, "kinds within the mask");
+    bool other = false;
     ExprNode::VisitPreOrder(
         root,
         [&](ExprNode *n) {
@@ -644,11 +652,15 @@ void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, 
                 out.push_back(n);
                 return ExprNode::Walk::kDescend;
             }
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                !(n->left->payload.location->flags & kLocMemory)) {
-                out.push_back(n);
-                return ExprNode::Walk::kSkipLeft;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left)) {
+                if (!(n->left->payload.location->flags & kLocMemory)) {
+                    out.push_back(n);
+                    return ExprNode::Walk::kSkipLeft;
+                }
+                other = true;
             }
+            // (Noted without a branch: most nodes are none of these.)
+            other |= (n->kind < 64) & static_cast<bool>((kOtherWriteKinds >> (n->kind & 63)) & 1);
             if (temps && n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
                 (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) &&
                 n->left->payload.location->kind == kLocTemp)
@@ -658,6 +670,8 @@ void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, 
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
         },
         stack);
+    if (otherWrites && other)
+        *otherWrites = true;
 }
 
 ExprNode *StatementEvents::FirstCall(size_t statement) const

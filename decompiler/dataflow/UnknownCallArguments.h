@@ -33,13 +33,19 @@ struct StatementEvents {
     std::vector<TempWrite> tempWrites;
     std::vector<uint32_t> starts;      // per statement: its first entry of `nodes`; one more at the end
     std::vector<uint32_t> blockStarts; // per entry of the block list: its first statement; one more at the end
+    // Whether some tree holds a node that may write a register the nodes
+    // above leave out: untranslated code, an intrinsic, an increment or
+    // decrement, an assignment or pop of a register through memory.
+    bool otherWrites = false;
 
     void Collect(const Proc &proc);
     // Appends the calls and register writes of one tree to `out`, in the
     // order above; `stack` is the walk's room.
-    // (Without `temps`, no assignments of temporaries are collected.)
+    // (Without `temps`, no assignments of temporaries are collected;
+    // with `otherWrites`, it is set when the tree holds such a node.)
     static void CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
-                            const Statement *statement = nullptr, std::vector<TempWrite> *temps = nullptr);
+                            const Statement *statement = nullptr, std::vector<TempWrite> *temps = nullptr,
+                            bool *otherWrites = nullptr);
     // The statement's first call (as ExprNode::FirstCall finds it); none
     // without one.
     ExprNode *FirstCall(size_t statement) const;
