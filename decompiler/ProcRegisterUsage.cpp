@@ -585,7 +585,7 @@ void WrittenRegisterScan::Run(const std::vector<BasicBlock *> &blocks, const Sta
             listed.emplace_back(all.At(i), static_cast<uint32_t>(i));
     std::sort(listed.begin(), listed.end());
     const bool complete = events.blockStarts.size() == static_cast<size_t>(all.Count()) + 1;
-    std::vector<ExprNode *> walked;
+    StatementEvents::NodeList walked;
     std::vector<ExprNode *> stack;
     for (const BasicBlock *block : blocks) {
         auto at = std::lower_bound(listed.begin(), listed.end(), std::make_pair(block, uint32_t(0)));

@@ -147,9 +147,9 @@ public:
                 note(write.node, write.statement);
             return;
         }
-        std::vector<ExprNode *> calls; // (collected beside them, unused here)
+        StatementEvents::NodeList calls; // (collected beside them, unused here)
         std::vector<ExprNode *> stack;
-        std::vector<StatementEvents::TempWrite> temps;
+        StatementEvents::List<StatementEvents::TempWrite> temps;
         for (BasicBlock *block : proc.Analysis().blocks) {
             if (!block)
                 continue;
@@ -635,8 +635,8 @@ void StatementEvents::Collect(const Proc &proc)
     starts.push_back(static_cast<uint32_t>(nodes.size()));
 }
 
-void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
-                                  const Statement *statement, std::vector<TempWrite> *temps, bool *otherWrites)
+void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
+                                  const Statement *statement, List<TempWrite> *temps, bool *otherWrites)
 {
     // The kinds of node that may write a register other than as a call,
     // an assignment or a pop.
