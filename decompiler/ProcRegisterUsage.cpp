@@ -781,6 +781,9 @@ public:
         NoteWrittenRegisters();
     }
 
+    // Proc::FindCallStatements of the trees as the run leaves them.
+    void FindCallStatements(Proc::CallStatements &calls) const;
+
 private:
     // Sets the processor's root of each register for the length of the run.
     struct RootsScope {
@@ -849,6 +852,46 @@ private:
     int fpRoot_ = -1;
     bool reachesExit_ = false;
 };
+
+void RegisterUsagePass::FindCallStatements(Proc::CallStatements &calls) const
+{
+    // The trees of expression and if statements are those the statement
+    // events were collected from (the arguments given since are register
+    // reads): where the walk left out no operands of a place node, a tree
+    // holds a call when its events do.
+    size_t statements = 0;
+    for (const BasicBlock *block : analysis_.blocks)
+        statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
+    if (events_.placeOperands || events_.starts.size() != statements + 1) {
+        proc_.FindCallStatements(calls);
+        return;
+    }
+    calls.clear();
+    size_t statement = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const size_t index = statement++;
+            const Statement *s = block->statements.At(i);
+            ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+            if (!root)
+                continue;
+            bool holds = false;
+            if (s->kind == kStmtExpression || s->kind == kStmtIf) {
+                for (uint32_t k = events_.starts[index]; k < events_.starts[index + 1] && !holds; ++k)
+                    holds = events_.nodes[k]->kind == kExprCall;
+            } else {
+                ExprNode::VisitPreOrder(root, [&holds](ExprNode *node) {
+                    holds = holds || node->kind == kExprCall;
+                    return holds ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                });
+            }
+            if (holds)
+                calls.emplace_back(block, i);
+        }
+    }
+}
 
 void RegisterUsagePass::ResetAccesses()
 {
@@ -1372,7 +1415,13 @@ void RegisterUsagePass::NoteWrittenRegisters()
 
 } // namespace
 
-void Proc::ComputeRegisterUsage() { RegisterUsagePass(*this).Run(); }
+void Proc::ComputeRegisterUsage(CallStatements *calls)
+{
+    RegisterUsagePass pass(*this);
+    pass.Run();
+    if (calls)
+        pass.FindCallStatements(*calls);
+}
 
 Variable *Proc::AddRegisterParameter(int reg, const Location *location)
 {

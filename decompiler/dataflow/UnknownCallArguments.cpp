@@ -614,6 +614,7 @@ void StatementEvents::Collect(const Proc &proc)
     starts.clear();
     blockStarts.clear();
     otherWrites = false;
+    placeOperands = false;
     // (Sized for the usual few events a statement has.)
     size_t statements = 0;
     for (const BasicBlock *block : proc.Analysis().blocks)
@@ -628,7 +629,7 @@ void StatementEvents::Collect(const Proc &proc)
             continue;
         for (const Statement *s : block->statements) {
             starts.push_back(static_cast<uint32_t>(nodes.size()));
-            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites, &otherWrites);
+            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites, &otherWrites, &placeOperands);
         }
     }
     blockStarts.push_back(static_cast<uint32_t>(starts.size()));
@@ -636,7 +637,8 @@ void StatementEvents::Collect(const Proc &proc)
 }
 
 void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
-                                  const Statement *statement, List<TempWrite> *temps, bool *otherWrites)
+                                  const Statement *statement, List<TempWrite> *temps, bool *otherWrites,
+                                  bool *placeOperands)
 {
     // The kinds of node that may write a register other than as a call,
     // an assignment or a pop.
@@ -645,6 +647,7 @@ void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<Exp
                                           (uint64_t(1) << kExprPostInc) | (uint64_t(1) << kExprPostDec);
     static_assert(kExprAssembly < 64 && kExprIntrinsic < 64 && kExprPostDec < 64, "kinds within the mask");
     bool other = false;
+    bool operands = false;
     ExprNode::VisitPreOrder(
         root,
         [&](ExprNode *n) {
@@ -655,6 +658,9 @@ void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<Exp
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left)) {
                 if (!(n->left->payload.location->flags & kLocMemory)) {
                     out.push_back(n);
+                    // (Any operand pointer counts, itself too: without a
+                    // branch.)
+                    operands |= (n->left->left != nullptr) | (n->left->right != nullptr);
                     return ExprNode::Walk::kSkipLeft;
                 }
                 other = true;
@@ -667,11 +673,16 @@ void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<Exp
                 temps->push_back({n, statement});
             if (ExprNode::IsRegister(n))
                 out.push_back(n);
-            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            if (!ExprNode::IsPlaceNode(n))
+                return ExprNode::Walk::kDescend;
+            operands |= (n->left != nullptr) | (n->right != nullptr);
+            return ExprNode::Walk::kSkip;
         },
         stack);
     if (otherWrites && other)
         *otherWrites = true;
+    if (placeOperands && operands)
+        *placeOperands = true;
 }
 
 ExprNode *StatementEvents::FirstCall(size_t statement) const

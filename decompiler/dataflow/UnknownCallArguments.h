@@ -43,15 +43,19 @@ struct StatementEvents {
     // above leave out: untranslated code, an intrinsic, an increment or
     // decrement, an assignment or pop of a register through memory.
     bool otherWrites = false;
+    // Whether some tree holds a place node with an operand link (whose
+    // operands the walk does not look into).
+    bool placeOperands = false;
 
     void Collect(const Proc &proc);
     // Appends the calls and register writes of one tree to `out`, in the
     // order above; `stack` is the walk's room.
     // (Without `temps`, no assignments of temporaries are collected;
-    // with `otherWrites`, it is set when the tree holds such a node.)
+    // with `otherWrites` and `placeOperands`, each is set when the tree
+    // holds such a node.)
     static void CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
                             const Statement *statement = nullptr, List<TempWrite> *temps = nullptr,
-                            bool *otherWrites = nullptr);
+                            bool *otherWrites = nullptr, bool *placeOperands = nullptr);
     // The statement's first call (as ExprNode::FirstCall finds it); none
     // without one.
     ExprNode *FirstCall(size_t statement) const;

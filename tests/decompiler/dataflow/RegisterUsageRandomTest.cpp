@@ -241,6 +241,37 @@ TEST_F(RegisterUsageRandom, WrittenRegistersHoldEveryRegisterARunChanges)
     EXPECT_GT(unknown, 20);
 }
 
+// The statements holding a call that the register usage hands back are
+// those FindCallStatements finds walking every tree, over random block
+// graphs with assembly statements and blocks listed out of order, also
+// where a call hides under a place node's operand (a walk that skips those
+// must not be trusted).
+TEST_F(RegisterUsageRandom, CallStatementsOfTheUsageMatchAWalk)
+{
+    UseCallsOfAKnownCallee();
+    shape.asmOdds = 25;
+    int withCalls = 0;
+    for (unsigned seed = 1; seed <= Seeds(400); ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        shape.shuffled = seed % 2 == 0;
+        Build();
+        if (seed % 5 == 0) {
+            ExprNode *place = R(AliasCpu::rcx);
+            place->left = Call(callee);
+            proc.Analysis().blocks.At(0)->statements.Append(E(Set(V("g"), place)));
+        }
+        Proc::CallStatements fromUsage;
+        proc.ComputeRegisterUsage(&fromUsage);
+        Proc::CallStatements walked;
+        proc.FindCallStatements(walked);
+        ASSERT_EQ(fromUsage, walked) << "seed " << seed << "\n" << Text();
+        withCalls += walked.empty() ? 0 : 1;
+    }
+    cpu.defaultConvention = nullptr;
+    EXPECT_GT(withCalls, 200);
+}
+
 // Each kind of register write counts in Proc::writtenRegs, by alias root:
 // assignments (of a part too), pops, increments and decrements, a call's
 // changed registers; assembly leaves the set unknown.
