@@ -437,8 +437,9 @@ public:
     bool ScanAddressConstants();
     // --- Register usage (ProcRegisterUsage.cpp, ProcResultRegisters.cpp) ---
     // firstAccess and lastAccess over the blocks, then the four register
-    // sets from them.
-    void ComputeRegisterUsage();
+    // sets from them. With `calls`, also the statements whose tree holds a
+    // call, as FindCallStatements finds them in the trees it leaves.
+    void ComputeRegisterUsage(CallStatements *calls = nullptr);
     // The result registers of `outputRegs` where the procedure's code
     // leaves a value in the floating-point result register
     // (`resultCandidates`): that register when its callers read it after

@@ -550,19 +550,19 @@ bool Proc::InferCallingConvention()
         // they do for a direct call (a library function reading a0 and a1
         // that this procedure passes on as it got them).
         NameCallsThroughLoadedRegisters(*this);
-        ComputeRegisterUsage();
-        hiddenResult = FindsHiddenResult() ? 1 : 0;
-        // The register sets are known now. What follows reads the stack
-        // offsets and frame addresses of the statements; the lean steps
-        // read them through the temporaries instead of propagating those
-        // first, and give the declared callees' call arguments as the
-        // propagation does before it starts.
+        // What follows the register usage reads the stack offsets and
+        // frame addresses of the statements; the lean steps read them
+        // through the temporaries instead of propagating those first, and
+        // give the declared callees' call arguments as the propagation does
+        // before it starts. Both of those steps look only at the statements
+        // that call: the register usage finds them (the search for a hidden
+        // result changes no tree), and they stay the same unless the first
+        // step runs.
         const bool lean = gInferenceSteps == InferenceSteps::kLean;
+        CallStatements calls;
+        ComputeRegisterUsage(lean ? &calls : nullptr);
+        hiddenResult = FindsHiddenResult() ? 1 : 0;
         if (lean) {
-            // Both steps look only at the statements that call: they are
-            // found once, and stay the same unless the first step runs.
-            CallStatements calls;
-            FindCallStatements(calls);
             const bool changed = AssignDeclaredCallArguments(&calls);
             NoteResultsRead(false, changed ? nullptr : &calls);
         } else {

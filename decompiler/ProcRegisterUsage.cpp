@@ -349,14 +349,33 @@ bool ReadFirst(Processor &cpu, int root, const ExprNode *a)
     return true;
 }
 
+// The root of register `reg` (Processor::GetRootRegister), from the
+// procedure's table while its register usage holds one.
+int RootOf(const Proc &proc, Processor &cpu, int reg)
+{
+    const std::vector<int> &roots = proc.Analysis().registerRoots;
+    return reg >= 0 && static_cast<size_t>(reg) < roots.size() ? roots[static_cast<size_t>(reg)]
+                                                                : cpu.GetRootRegister(reg);
+}
+
 // The registers a call changes, by alias root: its procedure's changed
 // and output registers, else its convention's, else the default
 // convention's.
 void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int n, std::vector<uint8_t> &set)
 {
     const Symbol *symbol = call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
-    BitSet numbers(static_cast<uint32_t>(n));
-    BitSet more(static_cast<uint32_t>(n));
+    // The two sets in place while the processor has few registers.
+    constexpr int kInPlace = 256;
+    uint32_t room[2][kInPlace / 32];
+    BitSet numbers;
+    BitSet more;
+    if (n <= kInPlace) {
+        numbers.StartWords(static_cast<uint32_t>(n > 0 ? n : 0), room[0]);
+        more.StartWords(static_cast<uint32_t>(n > 0 ? n : 0), room[1]);
+    } else {
+        numbers.InitHeap(static_cast<uint32_t>(n));
+        more.InitHeap(static_cast<uint32_t>(n));
+    }
     const Proc *callee = symbol && symbol->kind == kSymProc ? dynamic_cast<const Proc *>(symbol) : nullptr;
     // (A declared function of the program's own code: its procedure.)
     if (!callee && symbol && symbol->kind == kSymFunction)
@@ -376,7 +395,7 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
     }
     numbers.UnionWith(more);
     numbers.ForEachMember([&](uint32_t r) {
-        const int root = cpu.GetRootRegister(static_cast<int>(r));
+        const int root = RootOf(caller, cpu, static_cast<int>(r));
         if (root >= 0 && root < n)
             set[static_cast<size_t>(root)] = 1;
     });
@@ -531,7 +550,7 @@ void WrittenRegisterScan::ScanStatement(ExprNode *const *node, ExprNode *const *
             calls = true;
             result = LeavesResultOf(*node);
         } else if ((*node)->kind == kExprAssign || (*node)->kind == kExprPop) {
-            const int r = cpu_.GetRootRegister(ExprNode::RegisterNumber((*node)->left));
+            const int r = RootOf(proc_, cpu_, ExprNode::RegisterNumber((*node)->left));
             if (r >= 0 && r < n_)
                 assigned_.push_back(r);
         }
@@ -566,7 +585,7 @@ void WrittenRegisterScan::Run(const std::vector<BasicBlock *> &blocks, const Sta
             listed.emplace_back(all.At(i), static_cast<uint32_t>(i));
     std::sort(listed.begin(), listed.end());
     const bool complete = events.blockStarts.size() == static_cast<size_t>(all.Count()) + 1;
-    std::vector<ExprNode *> walked;
+    StatementEvents::NodeList walked;
     std::vector<ExprNode *> stack;
     for (const BasicBlock *block : blocks) {
         auto at = std::lower_bound(listed.begin(), listed.end(), std::make_pair(block, uint32_t(0)));
@@ -741,7 +760,8 @@ public:
         delete proc_.writtenRegs;
         proc_.writtenRegs = nullptr;
         ResetAccesses();
-        // The roots, found once for the recording below.
+        // The roots, found once for the recording and the steps after it
+        // (RootOf).
         RootsScope roots(proc_, cpu_, n_);
         RecordAccesses();
         PrepareClassification();
@@ -760,6 +780,9 @@ public:
         NotePairCandidate();
         NoteWrittenRegisters();
     }
+
+    // Proc::FindCallStatements of the trees as the run leaves them.
+    void FindCallStatements(Proc::CallStatements &calls) const;
 
 private:
     // Sets the processor's root of each register for the length of the run.
@@ -829,6 +852,46 @@ private:
     int fpRoot_ = -1;
     bool reachesExit_ = false;
 };
+
+void RegisterUsagePass::FindCallStatements(Proc::CallStatements &calls) const
+{
+    // The trees of expression and if statements are those the statement
+    // events were collected from (the arguments given since are register
+    // reads): where the walk left out no operands of a place node, a tree
+    // holds a call when its events do.
+    size_t statements = 0;
+    for (const BasicBlock *block : analysis_.blocks)
+        statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
+    if (events_.placeOperands || events_.starts.size() != statements + 1) {
+        proc_.FindCallStatements(calls);
+        return;
+    }
+    calls.clear();
+    size_t statement = 0;
+    for (BasicBlock *block : analysis_.blocks) {
+        if (!block)
+            continue;
+        for (int i = 0; i < block->statements.Count(); ++i) {
+            const size_t index = statement++;
+            const Statement *s = block->statements.At(i);
+            ExprNode *root = s && s->expr ? s->expr->root : nullptr;
+            if (!root)
+                continue;
+            bool holds = false;
+            if (s->kind == kStmtExpression || s->kind == kStmtIf) {
+                for (uint32_t k = events_.starts[index]; k < events_.starts[index + 1] && !holds; ++k)
+                    holds = events_.nodes[k]->kind == kExprCall;
+            } else {
+                ExprNode::VisitPreOrder(root, [&holds](ExprNode *node) {
+                    holds = holds || node->kind == kExprCall;
+                    return holds ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+                });
+            }
+            if (holds)
+                calls.emplace_back(block, i);
+        }
+    }
+}
 
 void RegisterUsagePass::ResetAccesses()
 {
@@ -1261,20 +1324,42 @@ void RegisterUsagePass::NoteWrittenRegisters()
     auto write = [&](const ExprNode *place) {
         if (!place || !ExprNode::IsRegister(place))
             return;
-        const int root = cpu_->GetRootRegister(ExprNode::RegisterNumber(place));
+        const int root = RootOf(proc_, *cpu_, ExprNode::RegisterNumber(place));
         const int reg = root >= 0 ? root : ExprNode::RegisterNumber(place);
         if (reg >= 0 && reg < n_)
             written[static_cast<size_t>(reg)] = 1;
     };
+    // The trees of expression and if statements are those the statement
+    // events were collected from (the arguments given since add only
+    // reads): where no tree holds a node they leave out, their calls and
+    // register writes are all this looks for there.
+    size_t statements = 0;
+    for (const BasicBlock *block : analysis_.blocks)
+        statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
+    const bool fromEvents = !events_.otherWrites && events_.starts.size() == statements + 1;
+    size_t statement = 0;
     for (const BasicBlock *block : analysis_.blocks) {
         if (!block)
             continue;
         for (const Statement *s : block->statements) {
+            const size_t index = statement++;
             if (!s || hidden)
                 continue;
             if (s->kind == kStmtAssembly) {
                 hidden = true;
                 break;
+            }
+            if (fromEvents && (s->kind == kStmtExpression || s->kind == kStmtIf)) {
+                for (uint32_t k = events_.starts[index]; k < events_.starts[index + 1]; ++k) {
+                    const ExprNode *node = events_.nodes[k];
+                    if (node->kind == kExprCall) {
+                        for (int r : calls.Roots(node))
+                            written[static_cast<size_t>(r)] = 1;
+                    } else if (node->kind == kExprAssign || node->kind == kExprPop) {
+                        write(node->left);
+                    }
+                }
+                continue;
             }
             ExprNode *root = s->expr ? s->expr->root : nullptr;
             // Each visit only sets marks (a register written, hidden), the
@@ -1330,7 +1415,13 @@ void RegisterUsagePass::NoteWrittenRegisters()
 
 } // namespace
 
-void Proc::ComputeRegisterUsage() { RegisterUsagePass(*this).Run(); }
+void Proc::ComputeRegisterUsage(CallStatements *calls)
+{
+    RegisterUsagePass pass(*this);
+    pass.Run();
+    if (calls)
+        pass.FindCallStatements(*calls);
+}
 
 Variable *Proc::AddRegisterParameter(int reg, const Location *location)
 {

@@ -317,7 +317,7 @@ private:
 namespace {
 
 void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> &first,
-                    GrowableArray<ExprNode *> &last, Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
+                    GrowableArray<ExprNode *> &last, Proc *proc, AccessWrites *lastLog)
 {
     Processor *cpu = proc && proc->file ? proc->file->processor : nullptr;
     if (!node || !cpu)
@@ -486,7 +486,7 @@ void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNo
 }
 
 void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first, GrowableArray<ExprNode *> &last,
-                                Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog)
+                                Proc *proc, AccessWrites *lastLog)
 {
     RecordAccesses(root, nullptr, first, last, proc, lastLog);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/GlobalAllocator.h"
 #include "foundation/GrowableArray.h"
 
 class BasicBlock;
@@ -24,11 +25,15 @@ class Proc;
 // register place ends the list.
 std::vector<int> DeclaredParameterRegisters(CallingConvention &cc, const Function &declared, int pointerSize);
 
+// Logged last accesses: (register, node), in the order written. Each entry
+// is made by a push, so the room reserved for them is not cleared.
+using AccessWrites = std::vector<std::pair<int, ExprNode *>, UnclearedAllocator<std::pair<int, ExprNode *>>>;
+
 // The last accesses recordings of blocks' statements wrote, block after
 // block.
 struct AccessLog {
-    std::vector<std::pair<int, ExprNode *>> writes; // (register, node), in the order written
-    std::vector<size_t> starts;                     // per statement recorded: its first entry of `writes`
+    AccessWrites writes;
+    std::vector<size_t, UnclearedAllocator<size_t>> starts; // per statement recorded: its first entry of `writes`
 };
 
 // Notes, per register (the outermost of its alias chain), the node that
@@ -47,7 +52,7 @@ void RecordRegisterAccess(ExprNode *node, ExprNode *parent, GrowableArray<ExprNo
 // each write of a last access (register, node) is also appended there, in
 // the order made.
 void RecordRegisterAccessLogged(ExprNode *root, GrowableArray<ExprNode *> &first, GrowableArray<ExprNode *> &last,
-                                Proc *proc, std::vector<std::pair<int, ExprNode *>> *lastLog);
+                                Proc *proc, AccessWrites *lastLog);
 
 // BasicBlock::RewriteStackAccesses of the block (none for a table: not
 // recorded there). With `record`, the last accesses the trees make are

@@ -147,9 +147,9 @@ public:
                 note(write.node, write.statement);
             return;
         }
-        std::vector<ExprNode *> calls; // (collected beside them, unused here)
+        StatementEvents::NodeList calls; // (collected beside them, unused here)
         std::vector<ExprNode *> stack;
-        std::vector<StatementEvents::TempWrite> temps;
+        StatementEvents::List<StatementEvents::TempWrite> temps;
         for (BasicBlock *block : proc.Analysis().blocks) {
             if (!block)
                 continue;
@@ -613,6 +613,8 @@ void StatementEvents::Collect(const Proc &proc)
     tempWrites.clear();
     starts.clear();
     blockStarts.clear();
+    otherWrites = false;
+    placeOperands = false;
     // (Sized for the usual few events a statement has.)
     size_t statements = 0;
     for (const BasicBlock *block : proc.Analysis().blocks)
@@ -627,16 +629,25 @@ void StatementEvents::Collect(const Proc &proc)
             continue;
         for (const Statement *s : block->statements) {
             starts.push_back(static_cast<uint32_t>(nodes.size()));
-            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites);
+            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites, &otherWrites, &placeOperands);
         }
     }
     blockStarts.push_back(static_cast<uint32_t>(starts.size()));
     starts.push_back(static_cast<uint32_t>(nodes.size()));
 }
 
-void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
-                                  const Statement *statement, std::vector<TempWrite> *temps)
+void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
+                                  const Statement *statement, List<TempWrite> *temps, bool *otherWrites,
+                                  bool *placeOperands)
 {
+    // The kinds of node that may write a register other than as a call,
+    // an assignment or a pop.
+    constexpr uint64_t kOtherWriteKinds = (uint64_t(1) << kExprAssembly) | (uint64_t(1) << kExprIntrinsic) |
+                                          (uint64_t(1) << kExprPreInc) | (uint64_t(1) << kExprPreDec) |
+                                          (uint64_t(1) << kExprPostInc) | (uint64_t(1) << kExprPostDec);
+    static_assert(kExprAssembly < 64 && kExprIntrinsic < 64 && kExprPostDec < 64, "kinds within the mask");
+    bool other = false;
+    bool operands = false;
     ExprNode::VisitPreOrder(
         root,
         [&](ExprNode *n) {
@@ -644,20 +655,34 @@ void StatementEvents::CollectTree(ExprNode *root, std::vector<ExprNode *> &out, 
                 out.push_back(n);
                 return ExprNode::Walk::kDescend;
             }
-            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left) &&
-                !(n->left->payload.location->flags & kLocMemory)) {
-                out.push_back(n);
-                return ExprNode::Walk::kSkipLeft;
+            if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left != n && ExprNode::IsRegister(n->left)) {
+                if (!(n->left->payload.location->flags & kLocMemory)) {
+                    out.push_back(n);
+                    // (Any operand pointer counts, itself too: without a
+                    // branch.)
+                    operands |= (n->left->left != nullptr) | (n->left->right != nullptr);
+                    return ExprNode::Walk::kSkipLeft;
+                }
+                other = true;
             }
+            // (Noted without a branch: most nodes are none of these.)
+            other |= (n->kind < 64) & static_cast<bool>((kOtherWriteKinds >> (n->kind & 63)) & 1);
             if (temps && n->kind == kExprAssign && n->left != n && n->left && n->left->payload.location &&
                 (n->left->kind == kExprLocation || n->left->kind == kExprParamLocation) &&
                 n->left->payload.location->kind == kLocTemp)
                 temps->push_back({n, statement});
             if (ExprNode::IsRegister(n))
                 out.push_back(n);
-            return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
+            if (!ExprNode::IsPlaceNode(n))
+                return ExprNode::Walk::kDescend;
+            operands |= (n->left != nullptr) | (n->right != nullptr);
+            return ExprNode::Walk::kSkip;
         },
         stack);
+    if (otherWrites && other)
+        *otherWrites = true;
+    if (placeOperands && operands)
+        *placeOperands = true;
 }
 
 ExprNode *StatementEvents::FirstCall(size_t statement) const

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "foundation/GlobalAllocator.h"
+
 class BasicBlock;
 class CallingConvention;
 class ExprNode;
@@ -29,17 +31,31 @@ struct StatementEvents {
         ExprNode *node;
         const Statement *statement;
     };
-    std::vector<ExprNode *> nodes;
-    std::vector<TempWrite> tempWrites;
-    std::vector<uint32_t> starts;      // per statement: its first entry of `nodes`; one more at the end
-    std::vector<uint32_t> blockStarts; // per entry of the block list: its first statement; one more at the end
+    // (Every entry is made by a push: the room reserved is not cleared.)
+    template <typename T>
+    using List = std::vector<T, UnclearedAllocator<T>>;
+    using NodeList = List<ExprNode *>;
+    NodeList nodes;
+    List<TempWrite> tempWrites;
+    List<uint32_t> starts;      // per statement: its first entry of `nodes`; one more at the end
+    List<uint32_t> blockStarts; // per entry of the block list: its first statement; one more at the end
+    // Whether some tree holds a node that may write a register the nodes
+    // above leave out: untranslated code, an intrinsic, an increment or
+    // decrement, an assignment or pop of a register through memory.
+    bool otherWrites = false;
+    // Whether some tree holds a place node with an operand link (whose
+    // operands the walk does not look into).
+    bool placeOperands = false;
 
     void Collect(const Proc &proc);
     // Appends the calls and register writes of one tree to `out`, in the
     // order above; `stack` is the walk's room.
-    // (Without `temps`, no assignments of temporaries are collected.)
-    static void CollectTree(ExprNode *root, std::vector<ExprNode *> &out, std::vector<ExprNode *> &stack,
-                            const Statement *statement = nullptr, std::vector<TempWrite> *temps = nullptr);
+    // (Without `temps`, no assignments of temporaries are collected;
+    // with `otherWrites` and `placeOperands`, each is set when the tree
+    // holds such a node.)
+    static void CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
+                            const Statement *statement = nullptr, List<TempWrite> *temps = nullptr,
+                            bool *otherWrites = nullptr, bool *placeOperands = nullptr);
     // The statement's first call (as ExprNode::FirstCall finds it); none
     // without one.
     ExprNode *FirstCall(size_t statement) const;

@@ -6,6 +6,7 @@
 // an output ends with the value it started with.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,120 @@ TEST_F(RegisterUsageRandom, ArgumentsFromCollectedEventsMatchAWalk)
     }
     cpu.defaultConvention = nullptr;
     EXPECT_GT(given, 100);
+}
+
+// The registers the code may write (Proc::writtenRegs) hold every root
+// register a run leaves other than it came, over random block graphs with
+// loops, register parts and calls of a known callee and through pointers;
+// a procedure with assembly statements has no such set.
+TEST_F(RegisterUsageRandom, WrittenRegistersHoldEveryRegisterARunChanges)
+{
+    UseCallsOfAKnownCallee();
+    shape.asmOdds = 40;
+    int compared = 0;
+    int unknown = 0;
+    for (unsigned seed = 1; seed <= Seeds(600); ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        Build();
+        proc.Analysis().exitBlock = proc.Analysis().blocks.At(proc.Analysis().blocks.Count() - 1);
+        AddUnknownCallArguments(proc);
+        bool assembly = false;
+        for (BasicBlock *block : proc.Analysis().blocks)
+            for (Statement *s : block->statements)
+                assembly = assembly || s->kind == kStmtAssembly;
+        proc.ComputeRegisterUsage();
+        if (assembly) {
+            EXPECT_EQ(proc.writtenRegs, nullptr) << "seed " << seed;
+            ++unknown;
+            continue;
+        }
+        ASSERT_NE(proc.writtenRegs, nullptr) << "seed " << seed;
+        const BlockGraphRun run = Execute();
+        ASSERT_TRUE(run.error.empty()) << run.error;
+        if (!run.finished)
+            continue;
+        for (const auto &[r, value] : run.registers) {
+            if (value != 0x1111111111111111ull * static_cast<uint64_t>(r + 1) + seedValue) {
+                EXPECT_TRUE(proc.writtenRegs->Test(static_cast<uint32_t>(r)))
+                    << "seed " << seed << " register " << r << "\n" << Text();
+            }
+        }
+        if (HasFailure())
+            break;
+        ++compared;
+    }
+    cpu.defaultConvention = nullptr;
+    EXPECT_GT(compared, 200);
+    EXPECT_GT(unknown, 20);
+}
+
+// The statements holding a call that the register usage hands back are
+// those FindCallStatements finds walking every tree, over random block
+// graphs with assembly statements and blocks listed out of order, also
+// where a call hides under a place node's operand (a walk that skips those
+// must not be trusted).
+TEST_F(RegisterUsageRandom, CallStatementsOfTheUsageMatchAWalk)
+{
+    UseCallsOfAKnownCallee();
+    shape.asmOdds = 25;
+    int withCalls = 0;
+    for (unsigned seed = 1; seed <= Seeds(400); ++seed) {
+        rng.seed(seed);
+        seedValue = seed;
+        shape.shuffled = seed % 2 == 0;
+        Build();
+        if (seed % 5 == 0) {
+            ExprNode *place = R(AliasCpu::rcx);
+            place->left = Call(callee);
+            proc.Analysis().blocks.At(0)->statements.Append(E(Set(V("g"), place)));
+        }
+        Proc::CallStatements fromUsage;
+        proc.ComputeRegisterUsage(&fromUsage);
+        Proc::CallStatements walked;
+        proc.FindCallStatements(walked);
+        ASSERT_EQ(fromUsage, walked) << "seed " << seed << "\n" << Text();
+        withCalls += walked.empty() ? 0 : 1;
+    }
+    cpu.defaultConvention = nullptr;
+    EXPECT_GT(withCalls, 200);
+}
+
+// Each kind of register write counts in Proc::writtenRegs, by alias root:
+// assignments (of a part too), pops, increments and decrements, a call's
+// changed registers; assembly leaves the set unknown.
+TEST_F(RegisterUsageRandom, WrittenRegistersOfEachKindOfWrite)
+{
+    cpu.defaultConvention = &abi;
+    callee = Callee({}, {AliasCpu::rax, AliasCpu::rdx}, {AliasCpu::rax});
+    callee->flags |= kProcCallKnown;
+    struct Case {
+        const char *what;
+        std::function<Statement *()> make;
+        const char *written; // register numbers; null: no set
+    };
+    const Case cases[] = {
+        {"assignment", [&] { return E(Set(R(AliasCpu::rdi), C(1))); }, "4 "},
+        {"part", [&] { return E(Set(R(AliasCpu::al), C(1))); }, "0 "},
+        {"pop", [&] { return E(Pop(R(AliasCpu::rcx))); }, "1 "},
+        {"increment", [&] { return E(N(kExprPostInc, R(AliasCpu::rdx))); }, "2 "},
+        {"decrement", [&] { return E(N(kExprPreDec, R(AliasCpu::edi))); }, "4 "},
+        {"call", [&] { return E(Set(R(AliasCpu::rcx), Call(callee))); }, "0 1 2 "},
+        {"increment in a condition", [&] { return S(kStmtIf, N(kExprLt, N(kExprPreInc, R(AliasCpu::rcx)), C(3))); },
+         "1 "},
+        {"assembly", [&] { return Asm(); }, nullptr},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        B({E(Set(V("g"), C(2))), c.make(), E(Ret())});
+        proc.Analysis().exitBlock = proc.Analysis().blocks.At(0);
+        proc.ComputeRegisterUsage();
+        if (!c.written)
+            EXPECT_EQ(proc.writtenRegs, nullptr) << c.what;
+        else
+            EXPECT_EQ(proc.writtenRegs ? Members(proc.writtenRegs) : "unknown", c.written) << c.what;
+    }
+    cpu.defaultConvention = nullptr;
 }
 
 } // namespace
