@@ -22,11 +22,11 @@
 #include "decompiler/discovery/WalkRecords.h"
 #include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
-#include "foundation/SmallStack.h"
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/RepeatableWalk.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
 #include "processors/CallingConvention.h"
@@ -141,38 +141,6 @@ std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
 }
 
 bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssign; }
-
-// Most node visits of a walk that keeps no record of the nodes met.
-constexpr int kUnrecordedWalkVisits = 1024;
-
-// ExprNode::VisitPreOrder of `root` (`visit` answers kSkip or kDescend)
-// without a record of the nodes met: a node reached along two paths is
-// visited twice, so only for a visit whose effects are the same when
-// repeated. Answers false when the visits pass kUnrecordedWalkVisits (a
-// tree that shares many nodes, or a cycle): the caller walks the tree
-// again with the recorded walk.
-template <typename Visit>
-bool VisitPreOrderUnrecorded(ExprNode *root, Visit &visit)
-{
-    SmallStack<ExprNode *, 64> stack;
-    if (root)
-        stack.push_back(root);
-    int visits = 0;
-    while (!stack.empty()) {
-        ExprNode *node = stack.back();
-        stack.pop_back();
-        if (++visits > kUnrecordedWalkVisits)
-            return false;
-        if (visit(node) == ExprNode::Walk::kSkip)
-            continue;
-        // The left operand goes on top: it comes out first.
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (node->left && node->left != node)
-            stack.push_back(node->left);
-    }
-    return true;
-}
 
 // The value of each temporary the procedure assigns exactly once (none for
 // one assigned more often), by the temporary's number: pairs sorted by
@@ -1401,8 +1369,8 @@ void RegisterUsagePass::NoteWrittenRegisters()
                 }
                 return ExprNode::IsPlaceNode(node) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
             };
-            if (!VisitPreOrderUnrecorded(root, visit))
-                ExprNode::VisitPreOrder(root, visit);
+            // Marking a register written again changes nothing.
+            VisitPreOrderRepeatable(root, visit, [] {});
         }
         if (hidden)
             return;

@@ -38,7 +38,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/FormatKinds.h"
 #include "decompiler/dataflow/RegisterUncolor.h"
-#include "decompiler/dataflow/RepeatableWalk.h"
+#include "ir/RepeatableWalk.h"
 #include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
 #include "ir/ExprNode.h"

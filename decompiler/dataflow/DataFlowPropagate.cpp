@@ -48,7 +48,7 @@
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
 #include "decompiler/dataflow/DataFlow.h"
-#include "decompiler/dataflow/RepeatableWalk.h"
+#include "ir/RepeatableWalk.h"
 #include "decompiler/dataflow/ZeroExtension.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"

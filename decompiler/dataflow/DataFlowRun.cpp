@@ -47,7 +47,7 @@
 #include "ir/AnalysisLimit.h"
 #include "ircore/BitSet.h"
 #include "decompiler/dataflow/DataFlow.h"
-#include "decompiler/dataflow/RepeatableWalk.h"
+#include "ir/RepeatableWalk.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/FlatMap.h"

@@ -555,6 +555,22 @@ int X86Processor::FlowNumbers(const Instruction &insn, uint64_t *values, int cap
     return DecodedNumbers(u, insn.address, insn.length, values, capacity, count);
 }
 
+namespace {
+
+// The walk's record of an instruction of `length` bytes that neither
+// calls, jumps nor returns (its text and operands are not made).
+bool PlainFlow(Instruction &insn, int length)
+{
+    insn.length = static_cast<uint16_t>(length);
+    insn.flags = 0;
+    insn.invalid = false;
+    insn.mnemonic = nullptr;
+    insn.operands[0] = nullptr;
+    return false;
+}
+
+} // namespace
+
 bool X86Processor::DecodeFlow(Instruction &insn)
 {
     insn.mode = is64 ? 64 : 32;
@@ -572,25 +588,14 @@ bool X86Processor::DecodeFlow(Instruction &insn)
         numbers.length = static_cast<uint16_t>(plainLength);
         numbers.mode = insn.mode;
         numbers.full = answer < 0;
-        insn.length = static_cast<uint16_t>(plainLength);
-        insn.flags = 0;
-        insn.invalid = false;
-        insn.mnemonic = nullptr;
-        insn.operands[0] = nullptr;
-        return false;
+        return PlainFlow(insn, plainLength);
     }
     // Most instructions need only their length: they are decoded without
     // operands (the decoder agrees with itself on the length and mnemonic
     // either way).
     const int quick = StartsTransfer(insn.bytes) ? 0 : DecodeMinimal(insn.bytes, insn.mode, insn.address, kDecoderInput);
-    if (quick > 0 && !NeedsOperands(Decoder().insn)) {
-        insn.length = static_cast<uint16_t>(quick);
-        insn.flags = 0;
-        insn.invalid = false;
-        insn.mnemonic = nullptr;
-        insn.operands[0] = nullptr;
-        return false;
-    }
+    if (quick > 0 && !NeedsOperands(Decoder().insn))
+        return PlainFlow(insn, quick);
     const int length = Decode(insn.bytes, insn.mode, insn.address, kDecoderInput);
     if (length <= 0)
         return DecodeInsn(insn);
@@ -599,12 +604,7 @@ bool X86Processor::DecodeFlow(Instruction &insn)
         TextOfDecoded(insn.text, Instruction::kTextSize);
         return ClassifyDecoded(insn, length);
     }
-    insn.length = static_cast<uint16_t>(length);
-    insn.flags = 0;
-    insn.invalid = false;
-    insn.mnemonic = nullptr;
-    insn.operands[0] = nullptr;
-    return false;
+    return PlainFlow(insn, length);
 }
 
 bool X86Processor::InitRegisters(GrowableArray<Register *> &list)
