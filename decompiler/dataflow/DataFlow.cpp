@@ -18,6 +18,7 @@
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
 #include "ir/ProjectServices.h"
+#include "ir/RepeatableWalk.h"
 #include "ir/Statement.h"
 #include "decompiler/dataflow/ScratchSet.h"
 #include "decompiler/dataflow/StatementIterator.h"
@@ -29,37 +30,66 @@ namespace {
 
 DataFlow *gCurrentDataFlow = nullptr;
 
-// Widens [low, high] by the temporaries of one tree (location nodes on a
-// kLocTemp location and temporary nodes), each node once; `stack` is the
-// walk's, reused from tree to tree.
-void NoteTemps(ExprNode *root, int64_t &low, int64_t &high, bool &any, uint64_t &met, std::vector<ExprNode *> &stack)
+// The temporary number a node names (a temporary node, or a location node
+// on a kLocTemp location); the walks below go into no operand of these.
+bool TempNumber(const ExprNode *n, int64_t &v)
 {
-    ExprNode::VisitPreOrder(
+    if (n->kind == kExprTemp) {
+        v = n->payload.value;
+        return true;
+    }
+    if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
+        n->payload.location->kind == kLocTemp) {
+        v = n->payload.location->value;
+        return true;
+    }
+    return false;
+}
+
+ExprNode::Walk TempWalk(const ExprNode *n)
+{
+    if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation)
+        return ExprNode::Walk::kSkip;
+    return ExprNode::Walk::kDescend;
+}
+
+// Widens [low, high] by the temporaries of one tree.
+void NoteTemps(ExprNode *root, int64_t &low, int64_t &high, bool &any)
+{
+    // A node met twice widens the range by nothing more: the walk keeps no
+    // record of the nodes met unless a tree shares many or holds a loop.
+    VisitPreOrderRepeatable(
         root,
         [&](ExprNode *n) {
             int64_t v = 0;
-            bool temp = false;
-            if (n->kind == kExprTemp) {
-                v = n->payload.value;
-                temp = true;
-            } else if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
-                       n->payload.location->kind == kLocTemp) {
-                v = n->payload.location->value;
-                temp = true;
-            }
-            if (temp) {
-                ++met;
+            if (TempNumber(n, v)) {
                 if (!any || v < low)
                     low = v;
                 if (!any || v > high)
                     high = v;
                 any = true;
             }
-            if (n->kind == kExprTemp || n->kind == kExprLocation || n->kind == kExprParamLocation)
-                return ExprNode::Walk::kSkip;
-            return ExprNode::Walk::kDescend;
+            return TempWalk(n);
+        },
+        [] {});
+}
+
+// The temporary nodes of one tree, each node once (a node shared by two
+// of its paths counts once); `stack` is the walk's, reused from tree to
+// tree.
+uint64_t CountTemps(ExprNode *root, std::vector<ExprNode *> &stack)
+{
+    uint64_t met = 0;
+    ExprNode::VisitPreOrder(
+        root,
+        [&](ExprNode *n) {
+            int64_t v = 0;
+            if (TempNumber(n, v))
+                ++met;
+            return TempWalk(n);
         },
         stack);
+    return met;
 }
 
 } // namespace
@@ -126,18 +156,16 @@ void DataFlow::SizeLocationTable()
     const bool forget = wordPool_ != nullptr;
     int64_t low = 0, high = -1;
     bool any = false;
-    uint64_t met = 0; // temporary nodes met
     if (proc) {
         if (forget)
             for (BasicBlock *block : proc->Analysis().blocks)
                 if (block)
                     block->useRegs = block->defRegs = block->liveIn = block->liveOut = nullptr;
-        std::vector<ExprNode *> stack;
         StatementIterator it(*proc);
         for (Statement *s = it.First(); s; s = it.Next()) {
             for (ExprTree *tree : {s->expr, s->init, s->step})
                 if (tree) {
-                    NoteTemps(tree->root, low, high, any, met, stack);
+                    NoteTemps(tree->root, low, high, any);
                     if (forget)
                         tree->Clear();
                 }
@@ -155,6 +183,17 @@ void DataFlow::SizeLocationTable()
         wanted = span >= BitSet::kMaxBits ? UINT64_MAX : static_cast<uint64_t>(nRegs) + span + 2;
     }
     usable_ = wanted <= BitSet::kMaxBits;
+    // The temporary nodes the statements hold; counted only where the
+    // number decides (a wide range).
+    uint64_t met = 0;
+    if (usable_ && wanted > kAlwaysUsableLocations) {
+        std::vector<ExprNode *> stack;
+        StatementIterator it(*proc);
+        for (Statement *s = it.First(); s; s = it.Next())
+            for (ExprTree *tree : {s->expr, s->init, s->step})
+                if (tree)
+                    met += CountTemps(tree->root, stack);
+    }
     // The tables indexed by location grow with the range: a range far
     // wider than the temporaries the statements hold (a few numbers kept
     // from long ago and many new ones) would cost more than the statements.

@@ -298,6 +298,16 @@ TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
         EXPECT_FALSE(df.Usable());
     }
     EXPECT_EQ(gTraced, "Data flow skipped: the procedure needs 70010 locations for 2 temporaries\n");
+    // A temporary node reached along two paths of its tree counts once.
+    ExprNode *far = high->expr->root->right;
+    high->expr->root->right = N(kExprAdd, far, far);
+    gTraced.clear();
+    {
+        DataFlow df(&proc);
+        EXPECT_FALSE(df.Usable());
+    }
+    EXPECT_EQ(gTraced, "Data flow skipped: the procedure needs 70010 locations for 2 temporaries\n");
+    high->expr->root->right = far;
     SetTraceHook(saved);
     // ... the same with 17500 more statements between them is, on sets of
     // 32-bit members.
