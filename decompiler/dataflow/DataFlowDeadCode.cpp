@@ -155,7 +155,7 @@ bool KeepsStatement(ExprNode *root)
             keeps = true;
             break;
         case kExprIntrinsic:
-            keeps = IntrinsicHasEffect(n->payload.value);
+            keeps = keeps || IntrinsicHasEffect(n->payload.value);
             break;
         default:
             break;
