@@ -32,6 +32,7 @@
 #include "decompiler/BasicBlock.h"
 #include "decompiler/Proc.h"
 #include "foundation/GlobalAllocator.h"
+#include "foundation/SmallStack.h"
 #include "foundation/Trace.h"
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
@@ -41,6 +42,7 @@
 #include "decompiler/dataflow/UsesDefs.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/RepeatableWalk.h"
 #include "processors/CallingConvention.h"
 #include "processors/Processor.h"
 #include "ircore/Location.h"
@@ -65,11 +67,12 @@ bool IsPlainTarget(const ExprNode *node)
            !(node->kind != kExprTemp && node->payload.location && (node->payload.location->flags & kLocMemory));
 }
 
-// Calls `read(index, node)` for every read of the tree (see above).
+// The visitor of a pre-order walk that calls `read(index, node)` for
+// every read of the node it is handed (see above).
 template <typename Read>
-void ForEachRead(const DataFlow &df, ExprNode *tree, Read &&read)
+auto ReadVisitor(const DataFlow &df, Read &read)
 {
-    ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+    return [&df, &read](ExprNode *n) {
         if (n->left == n || n->right == n) {
             // Nothing of this system links a node to itself.
             Trace("looping\n");
@@ -114,24 +117,57 @@ void ForEachRead(const DataFlow &df, ExprNode *tree, Read &&read)
                 }
         }
         return skipLeft ? ExprNode::Walk::kSkipLeft : ExprNode::Walk::kDescend;
-    });
+    };
 }
 
-// Calls `read` for every read of the statement (all its trees; an
-// assembly statement reads every register).
+// Calls `read(index, node)` for every read of the tree, each node once.
 template <typename Read>
-void ForEachStatementRead(const DataFlow &df, Statement *s, Read &&read)
+void ForEachRead(const DataFlow &df, ExprNode *tree, Read &&read)
+{
+    ExprNode::VisitPreOrder(tree, ReadVisitor(df, read));
+}
+
+// Adds one to reads[index] for every read of the tree (`add`), or takes
+// one off where it is not zero. A node linked into the tree along two
+// paths counts once per path (no record of the nodes met) unless the tree
+// is large or loops; either way the tree counts the same when it is taken
+// off again unchanged. So a count is zero exactly when it would be with
+// one count per node, and the dead-assignment pass asks no more of it.
+void TallyReads(const DataFlow &df, ExprNode *tree, std::vector<uint32_t> &reads, bool add)
+{
+    SmallStack<uint32_t, 64> changed;
+    auto tally = [&](int index, ExprNode *) {
+        uint32_t &count = reads[static_cast<size_t>(index)];
+        if (add)
+            ++count;
+        else if (count > 0)
+            --count;
+        else
+            return;
+        changed.push_back(static_cast<uint32_t>(index));
+    };
+    auto restart = [&] {
+        for (uint32_t index : changed)
+            reads[index] = add ? reads[index] - 1 : reads[index] + 1;
+        changed.clear();
+    };
+    VisitPreOrderRepeatable(tree, ReadVisitor(df, tally), restart);
+}
+
+// Adds the statement's reads to `reads` (all its trees, as TallyReads
+// counts them; an assembly statement reads every register).
+void CountStatementReads(const DataFlow &df, Statement *s, std::vector<uint32_t> &reads)
 {
     if (!s)
         return;
     if (s->kind == kStmtAssembly) {
         BitSet all(static_cast<uint32_t>(df.nLocs));
         df.AddAllRegisters(all);
-        all.ForEachMember([&](uint32_t i) { read(static_cast<int>(i), nullptr); });
+        all.ForEachMember([&](uint32_t i) { ++reads[i]; });
     }
     for (ExprTree *tree : {s->expr, s->init, s->step})
-        if (tree)
-            ForEachRead(df, tree->root, read);
+        if (tree && tree->root)
+            TallyReads(df, tree->root, reads, true);
 }
 
 // Kinds whose presence keeps an unread assignment's statement: writes,
@@ -155,7 +191,7 @@ bool KeepsStatement(ExprNode *root)
             keeps = true;
             break;
         case kExprIntrinsic:
-            keeps = IntrinsicHasEffect(n->payload.value);
+            keeps = keeps || IntrinsicHasEffect(n->payload.value);
             break;
         default:
             break;
@@ -301,16 +337,11 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t
     });
     // Reads per index, counted in one walk; a removed statement's reads are
     // taken off again, so an earlier assignment it alone read goes too.
-    auto count = [&](int index, ExprNode *) { ++reads[static_cast<size_t>(index)]; };
-    auto uncount = [&](int index, ExprNode *) {
-        if (reads[static_cast<size_t>(index)] > 0)
-            --reads[static_cast<size_t>(index)];
-    };
     if (!readsCurrent || reads.size() != static_cast<size_t>(nLocs)) {
         reads.assign(static_cast<size_t>(nLocs), 0);
         NestedListIterator it(*proc);
         for (Statement *s = it.Last(); s; s = it.Prev())
-            ForEachStatementRead(*this, s, count);
+            CountStatementReads(*this, s, reads);
     }
 
     bool changed = false;
@@ -329,7 +360,7 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t
         const bool clearsRest = target && target->kind == kLocRegister && processor_ &&
                                 processor_->GetRootRegister(target->reg) != target->reg && IsWholeWrite(target->reg);
         if (index >= 0 && tree && tree->root == root && IsSelfCopy(root) && !clearsRest) {
-            ForEachRead(*this, root, uncount);
+            TallyReads(*this, root, reads, false);
             tree->root = nullptr;
             changed = true;
             continue;
@@ -347,7 +378,7 @@ bool DataFlow::RemoveDeadAssignments(bool stripCallResults, std::vector<uint32_t
             tree->root = root->right;
             removed = true;
         } else if (!KeepsStatement(root)) {
-            ForEachRead(*this, root, uncount);
+            TallyReads(*this, root, reads, false);
             tree->root = nullptr;
             removed = true;
         }

@@ -364,6 +364,12 @@ TEST_F(DataFlowPropagate, NoReadMovesPastAnEffect)
              B({E(Set(R(rcx), op(kIntrinsicBitScanForward, R(rdi)))), E(Set(R(rax), R(rcx))), E(Ret())});
          },
          "__rax = __bsf(__rdi);\nreturn;\n"},
+        // An unread value that calls keeps its statement, also when a
+        // pure intrinsic comes after the call in the tree.
+        {"unread value, call then a pure intrinsic", [&] {
+             B({E(Set(R(rcx), N(kExprAdd, Call(f, {}), op(kIntrinsicBitScanForward, R(rdx))))), E(Ret())});
+         },
+         "__rcx = @zav 0x00002000@L00002000@() + __bsf(__rdx);\nreturn;\n"},
     };
     ExpectLevel9(cases);
 }
