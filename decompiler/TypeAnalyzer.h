@@ -247,8 +247,10 @@ private:
     // InfoOf's answers for nodes with infos of their own. A new info and
     // every change to a tree the analysis makes (Touched: a rewrite, a
     // cast's type) stamp the hashes whose answers they may change; the era
-    // moves on around the steps that rewrite trees wholesale. An answer of
-    // an older stamp or era is found again.
+    // moves on once the collection ends (it files infos unstamped) and
+    // whenever the indexes are rebuilt (Reindex, after the steps that
+    // rewrite trees wholesale). An answer of an older stamp or era is found
+    // again.
     TypeAnswerTable answers_;
     uint64_t era_ = 1;
     bool collecting_ = false; // within the collection, where nothing asks InfoOf

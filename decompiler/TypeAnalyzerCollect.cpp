@@ -900,8 +900,12 @@ int TypeAnalyzer::Run()
     // info (each under its tree hash): room for that many at once.
     answers_.Reserve(infos_.size());
     ++era_;
+    // From here on every change to the trees stamps the answers it may
+    // alter (Touched) or moves the era on (Reindex), and the steps between
+    // the passes change nothing else an answer depends on (the floating-
+    // point seeding and the symbol step only settle types), so the answers
+    // stand from step to step.
     SeedFloatTypes();
-    ++era_;
 
     // Propagation to a fixed point; infos added during a pass are visited
     // in the next.
@@ -922,14 +926,10 @@ int TypeAnalyzer::Run()
             if (!any)
                 break;
         }
-        ++era_;
         if (DerefOfAddressPass())
             continue;
-        ++era_;
         TypesIntoSymbols();
-        ++era_;
         const bool again = CheckAggregateLocals();
-        ++era_;
         if (!again)
             break;
     }
