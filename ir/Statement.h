@@ -73,7 +73,8 @@ public:
     static void ForEachNested(Statement *const *top, int count, const std::function<void(Statement *)> &visit);
 
     int32_t kind;                   // StatementKind
-    uint32_t reserved = 0;          // 0 at creation, not used here
+    uint32_t walkMark = 0;          // the number of the last marking walk that visited
+                                    // it (StatementWalk.h); 0 at creation
     Address address;                // of the instruction the statement came from
     int32_t stackOffset = 0;        // stack-pointer offset at the statement
     uint8_t operandValue = 0;       // 1: an assignment of a register whose value another

@@ -214,7 +214,9 @@ TEST_F(StatementPrint, StatementInsideItsOwnBodyPrintsOnce)
 // The nested walk visits each statement once, a statement before its body
 // and its body before its else list, the first time it is met; lists of
 // every shape against a plain stack-and-set walk, including a visit that
-// gives its statement a body on the way.
+// gives its statement a body on the way and one that walks the same
+// statements again inside the walk. Each run walks twice: the second walk
+// meets every statement the first one visited.
 TEST_F(StatementPrint, ForEachNestedVisitsInWalkOrderOnce)
 {
     // The walk as a stack and a visited list, reading each statement's
@@ -242,6 +244,7 @@ TEST_F(StatementPrint, ForEachNestedVisitsInWalkOrderOnce)
         bool nulls;       // a null between every two
         bool nested;      // the second holds a body and an else list
         int growsAt;      // the statement whose visit gives it a body (-1: none)
+        int walksAt = -1; // the statement whose visit walks the top statements again
     };
     const Case cases[] = {
         {"two", 2, false, false, false, -1},
@@ -253,6 +256,8 @@ TEST_F(StatementPrint, ForEachNestedVisitsInWalkOrderOnce)
         {"nested", 20, false, false, true, -1},
         {"grows a body", 20, false, false, false, 5},
         {"long grows a body", 100, true, false, false, 70},
+        {"walk inside the walk", 20, true, false, true, -1, 3},
+        {"long walk inside the walk", 100, true, false, true, 5, 60},
     };
     for (const Case &c : cases) {
         // Each run makes its own statements, in the same order: a visit is
@@ -279,16 +284,29 @@ TEST_F(StatementPrint, ForEachNestedVisitsInWalkOrderOnce)
                 top.push_back(plain[2]);
             Statement *grows = c.growsAt >= 0 ? plain[static_cast<size_t>(c.growsAt)] : nullptr;
             StatementList *grown = L({make(), plain[0], plain[static_cast<size_t>(c.growsAt >= 0 ? c.growsAt + 3 : 0)]});
+            Statement *walks = c.walksAt >= 0 ? plain[static_cast<size_t>(c.walksAt)] : nullptr;
             std::vector<int> &order = visits[run];
-            auto visit = [&](Statement *s) {
+            std::function<void(Statement *)> visit;
+            auto walk = [&]() {
+                if (run == 0)
+                    reference(top, visit);
+                else
+                    Statement::ForEachNested(top.data(), static_cast<int>(top.size()), visit);
+                order.push_back(-1);
+            };
+            bool inside = false;
+            visit = [&](Statement *s) {
                 order.push_back(static_cast<int>(std::find(made.begin(), made.end(), s) - made.begin()));
                 if (s == grows && !s->body)
                     With(s, grown);
+                if (s == walks && !inside) {
+                    inside = true;
+                    walk();
+                    inside = false;
+                }
             };
-            if (run == 0)
-                reference(top, visit);
-            else
-                Statement::ForEachNested(top.data(), static_cast<int>(top.size()), visit);
+            walk();
+            walk();
         }
         EXPECT_EQ(visits[1], visits[0]) << c.name;
     }
