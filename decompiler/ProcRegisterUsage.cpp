@@ -190,7 +190,8 @@ public:
 
 private:
     using Entry = std::pair<int64_t, const ExprNode *>;
-    std::vector<Entry> values_;
+    // (Every entry is emplaced: the room is not cleared first.)
+    std::vector<Entry, UnclearedAllocator<Entry>> values_;
 };
 
 // The stack address a dereference reads or writes, also through a
