@@ -22,6 +22,7 @@
 #include "decompiler/discovery/WalkRecords.h"
 #include "decompiler/dataflow/RegisterAccessLog.h"
 #include "decompiler/dataflow/UnknownCallArguments.h"
+#include "foundation/GlobalAllocator.h"
 #include "ircore/BitSet.h"
 #include "ircore/Intrinsic.h"
 #include "ir/ExprNode.h"
@@ -121,10 +122,13 @@ std::vector<int> ArgumentRegisters(Processor &cpu, CallingConvention &cc)
 // Depth first from `start` over successors (or predecessors), each block
 // once; a block's unvisited neighbours are pushed in list order, so the
 // last is taken first. The blocks in the order taken from the stack.
-std::vector<BasicBlock *> DepthFirst(BasicBlock *start, bool backwards)
+// (Every entry of the order and the stack is pushed: their room is not
+// cleared first.)
+using BlockOrder = std::vector<BasicBlock *, UnclearedAllocator<BasicBlock *>>;
+BlockOrder DepthFirst(BasicBlock *start, bool backwards)
 {
-    std::vector<BasicBlock *> order;
-    std::vector<BasicBlock *> stack{start};
+    BlockOrder order;
+    BlockOrder stack{start};
     while (!stack.empty()) {
         BasicBlock *block = stack.back();
         stack.pop_back();
@@ -186,7 +190,8 @@ public:
 
 private:
     using Entry = std::pair<int64_t, const ExprNode *>;
-    std::vector<Entry> values_;
+    // (Every entry is emplaced: the room is not cleared first.)
+    std::vector<Entry, UnclearedAllocator<Entry>> values_;
 };
 
 // The stack address a dereference reads or writes, also through a
@@ -455,7 +460,7 @@ public:
         assigned_.reserve(16);
     }
 
-    void Run(const std::vector<BasicBlock *> &blocks, const StatementEvents &events);
+    void Run(const BlockOrder &blocks, const StatementEvents &events);
 
 private:
     bool LeavesResultOf(const ExprNode *call);
@@ -541,7 +546,7 @@ void WrittenRegisterScan::EndBlock()
     touched_.clear();
 }
 
-void WrittenRegisterScan::Run(const std::vector<BasicBlock *> &blocks, const StatementEvents &events)
+void WrittenRegisterScan::Run(const BlockOrder &blocks, const StatementEvents &events)
 {
     // The blocks of the procedure's list by address, with their entries
     // there; a block outside the list has its trees walked here.
@@ -574,7 +579,7 @@ void WrittenRegisterScan::Run(const std::vector<BasicBlock *> &blocks, const Sta
     }
 }
 
-void WrittenRegisters(const std::vector<BasicBlock *> &blocks, const Proc &proc, Processor &cpu, int n,
+void WrittenRegisters(const BlockOrder &blocks, const Proc &proc, Processor &cpu, int n,
                       const StatementEvents &events, std::vector<uint8_t> &written,
                       std::vector<uint8_t> &lastByAssignment)
 {
@@ -894,7 +899,8 @@ void RegisterUsagePass::RecordAccesses()
     // writes per register access or call.)
     log.starts.reserve(events_.starts.size());
     log.writes.reserve(2 * events_.nodes.size());
-    std::vector<std::pair<const BasicBlock *, size_t>> logged; // block, its first entry of log.starts
+    // (block, its first entry of log.starts), pushed per block walked
+    std::vector<std::pair<const BasicBlock *, size_t>, UnclearedAllocator<std::pair<const BasicBlock *, size_t>>> logged;
     for (BasicBlock *block : DepthFirst(analysis_.blocks.At(0), false)) {
         logged.emplace_back(block, log.starts.size());
         RecordBlockAccesses(*block, &analysis_.firstAccess, nullptr, proc_, &log, nullptr, 0);
@@ -903,7 +909,7 @@ void RegisterUsagePass::RecordAccesses()
     std::sort(logged.begin(), logged.end());
     BasicBlock::ClearVisited(analysis_.blocks);
     BasicBlock *exit = analysis_.exitBlock ? analysis_.exitBlock : analysis_.blocks.At(analysis_.blocks.Count() - 1);
-    const std::vector<BasicBlock *> order = DepthFirst(exit, true);
+    const BlockOrder order = DepthFirst(exit, true);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto at = std::lower_bound(logged.begin(), logged.end(), std::pair<const BasicBlock *, size_t>(*it, 0));
         const bool found = at != logged.end() && at->first == *it;

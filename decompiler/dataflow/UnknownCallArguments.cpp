@@ -20,6 +20,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/dataflow/DataFlow.h"
 #include "decompiler/dataflow/FormatKinds.h"
+#include "foundation/GlobalAllocator.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/ProcContext.h"
@@ -982,19 +983,23 @@ private:
     Proc &proc_;
     const StatementEvents *events_;
     const ArgumentTracker &tracker_;
-    std::vector<const BasicBlock *> order_;  // the listed blocks by address
-    bool withEvents_ = false;                // the events cover the block list
-    std::vector<uint32_t> firstStatement_;   // per entry of `order_`: its first statement in the events
-    std::vector<Mask> endMasks_;             // per entry of `order_`: registers written at its end
-    std::vector<uint8_t> hasEnd_;
+    // (The per-block tables are filled whole by IndexBlocks, by a push or
+    // an assign, before any entry is read: their room is not cleared first.)
+    template <typename T>
+    using Table = std::vector<T, UnclearedAllocator<T>>;
+    Table<const BasicBlock *> order_;  // the listed blocks by address
+    bool withEvents_ = false;          // the events cover the block list
+    Table<uint32_t> firstStatement_;   // per entry of `order_`: its first statement in the events
+    Table<Mask> endMasks_;             // per entry of `order_`: registers written at its end
+    Table<uint8_t> hasEnd_;
     std::unordered_map<const BasicBlock *, Mask> otherEnds_;
-    std::vector<Transfer> transfers_;        // per entry of `order_`
-    std::vector<uint8_t> hasTransfer_;
+    Table<Transfer> transfers_;        // per entry of `order_`
+    Table<uint8_t> hasTransfer_;
     std::unordered_map<const BasicBlock *, Transfer> otherTransfers_;
     // Per entry of `order_`: what each statement reads, writes and calls.
     std::vector<std::vector<ArgumentTracker::Facts>> facts_;
-    std::vector<uint8_t> takerIn_; // per entry of the blocks: a call there takes arguments
-    std::vector<uint8_t> reaches_; // per entry of `order_`: its mask may reach such a call
+    Table<uint8_t> takerIn_; // per entry of the blocks: a call there takes arguments
+    Table<uint8_t> reaches_; // per entry of `order_`: its mask may reach such a call
 };
 
 } // namespace
