@@ -1021,6 +1021,9 @@ private:
     // only one, as NoteLocation keeps them), or -1; through an index kept
     // in step with the list.
     int FindLocationEntry(const Location *location);
+    // A new entry of `locations` for the place, with one use (the caller
+    // knows none is equal to it).
+    void AppendLocation(Location *location);
 
     // Code ranges of the last build, merged and ascending.
     std::vector<std::pair<uint64_t, uint64_t>> covered_;

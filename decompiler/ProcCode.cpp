@@ -648,8 +648,12 @@ void Proc::NoteLocationOnce(Location *location, NotedPlaces &noted)
     }
     const int at = *slot;
     GrowableArray<ProcLocation> &list = analysis_.locations;
-    if (at >= 0 && at < list.Count() && list.Items()[at].location->Equals(location)) {
-        // What NoteLocation does for a place it finds.
+    const bool listed = at >= 0 && at < list.Count() && list.Items()[at].location->Equals(location);
+    // An empty slot: no place of its number (or of its hash, a constant)
+    // was listed yet, and places of different numbers are never equal, so
+    // NoteLocation would search in vain.
+    if (listed || at < 0) {
+        // What NoteLocation does for a place it finds or appends.
         if (location->kind == kLocTemp) {
             const int32_t number = static_cast<int32_t>(location->value);
             if (number > analysis_.maxTemp)
@@ -657,7 +661,12 @@ void Proc::NoteLocationOnce(Location *location, NotedPlaces &noted)
             if (number < analysis_.minTemp)
                 analysis_.minTemp = number;
         }
-        ++list.Items()[at].uses;
+        if (listed) {
+            ++list.Items()[at].uses;
+        } else {
+            *slot = list.Count();
+            AppendLocation(location);
+        }
         return;
     }
     const int before = list.Count();

@@ -98,13 +98,7 @@ public:
         size_t count = 0;
     };
 
-    TempFacts &Of(const TempKey &key)
-    {
-        const auto added = index_.Insert(key, static_cast<int>(facts_.size()));
-        if (added.second)
-            facts_.emplace_back();
-        return facts_[static_cast<size_t>(*added.first)];
-    }
+    TempFacts &Of(const TempKey &key) { return facts_[PositionOf(key)]; }
     const TempFacts *Find(const TempKey &key) const
     {
         const int *at = index_.Find(key);
@@ -128,10 +122,18 @@ public:
 private:
     using Pending = std::vector<std::pair<uint32_t, UseSlot>>;
 
+    // The position of the key's facts; a key met first gets fresh ones.
+    size_t PositionOf(const TempKey &key)
+    {
+        const auto added = index_.Insert(key, static_cast<int>(facts_.size()));
+        if (added.second)
+            facts_.emplace_back();
+        return static_cast<size_t>(*added.first);
+    }
+
     void Add(const TempKey &key, const UseSlot &slot, Pending &pending)
     {
-        Of(key);
-        pending.emplace_back(static_cast<uint32_t>(*index_.Find(key)), slot);
+        pending.emplace_back(static_cast<uint32_t>(PositionOf(key)), slot);
     }
 
     void Group(const Pending &pending, std::vector<UseSlot> &grouped, uint32_t TempFacts::*begin,

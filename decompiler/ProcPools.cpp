@@ -199,6 +199,11 @@ void Proc::NoteLocation(Location *location)
         ++analysis_.locations.Items()[at].uses;
         return;
     }
+    AppendLocation(location);
+}
+
+void Proc::AppendLocation(Location *location)
+{
     // A procedure uses tens of thousands of temporaries: the table doubles
     // instead of growing 128 entries at a time.
     if (analysis_.locations.Count() == analysis_.locations.Capacity())
