@@ -90,6 +90,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -317,8 +318,7 @@ bool ReadForms(X86Processor &cpu, const ud &u, const Udis86InsnInfo &info, const
         if (count >= Instruction::kMaxOperands)
             return false;
         const ZydisDecodedOperand &op = u.operand[i];
-        OperandForm &f = forms[count++];
-        f = OperandForm();
+        OperandForm &f = *new (&forms[count++]) OperandForm();
         const bool cast = (info.cast & (1u << i)) != 0;
         switch (op.type) {
         case ZYDIS_OPERAND_TYPE_REGISTER:
@@ -2358,19 +2358,33 @@ bool TranslatesForms(X86Class cls)
     }
 }
 
-// The translation row of a mnemonic name: a name that is the decoder's own
-// spelling of its mnemonic (most are) is found by number, others by text.
-const X86MnemonicRow *RowOfMnemonic(ZydisMnemonic mnemonic, const char *name)
+// The translation row of a mnemonic name, and in `spaced` whether the name
+// holds a blank (a word before the mnemonic): a name that is the decoder's
+// own spelling of its mnemonic (most are) is answered by number, others by
+// text.
+const X86MnemonicRow *RowOfMnemonic(ZydisMnemonic mnemonic, const char *name, bool &spaced)
 {
-    static const std::vector<const X86MnemonicRow *> rows = [] {
-        std::vector<const X86MnemonicRow *> made(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1, nullptr);
-        for (size_t m = 0; m < made.size(); ++m)
-            made[m] = FindX86Mnemonic(Udis86MnemonicName(static_cast<ZydisMnemonic>(m)));
+    // Each mnemonic's spelling beside its answers (all constant once made).
+    struct Spelled {
+        const char *name;
+        const X86MnemonicRow *row;
+        bool spaced;
+    };
+    static const std::vector<Spelled> rows = [] {
+        std::vector<Spelled> made(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1, Spelled{nullptr, nullptr, false});
+        for (size_t m = 0; m < made.size(); ++m) {
+            made[m].name = Udis86MnemonicName(static_cast<ZydisMnemonic>(m));
+            made[m].row = FindX86Mnemonic(made[m].name);
+            made[m].spaced = strchr(made[m].name, ' ') != nullptr;
+        }
         return made;
     }();
     const size_t m = static_cast<size_t>(mnemonic);
-    if (m < rows.size() && name == Udis86MnemonicName(mnemonic))
-        return rows[m];
+    if (m < rows.size() && name == rows[m].name) {
+        spaced = rows[m].spaced;
+        return rows[m].row;
+    }
+    spaced = strchr(name, ' ') != nullptr;
     return FindX86Mnemonic(name);
 }
 
@@ -2383,13 +2397,22 @@ bool TranslateDecoded(X86Processor &cpu, InsnCode &code, const ud &u)
     const Udis86InsnInfo info = Udis86Describe(u.insn, u.operand, u.dis_mode);
     const Udis86Prefixes pfx = Udis86ReadPrefixes(u.insn);
     if (info.printO16 || info.printAdr || pfx.lock || (info.isString && (pfx.rep || pfx.repne)) ||
-        info.st0First || !info.mnemonic || !info.mnemonic[0] || strchr(info.mnemonic, ' '))
+        info.st0First || !info.mnemonic || !info.mnemonic[0])
         return false;
-    const X86MnemonicRow *row = RowOfMnemonic(u.insn.mnemonic, info.mnemonic);
+    bool spaced = false;
+    const X86MnemonicRow *row = RowOfMnemonic(u.insn.mnemonic, info.mnemonic, spaced);
+    if (spaced)
+        return false;
     const X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls != X86Class::kNone && !TranslatesForms(cls))
         return false;
-    OperandForm forms[Instruction::kMaxOperands];
+    // ReadForms makes each form it counts, and only those are read: the
+    // slots are not cleared first.
+    union FormSlots {
+        FormSlots() {}
+        OperandForm items[Instruction::kMaxOperands];
+    } slots;
+    OperandForm *forms = slots.items;
     int count = 0;
     if (cls != X86Class::kNone) {
         if (!ReadForms(cpu, u, info, pfx, forms, count))
