@@ -12,14 +12,20 @@
 extern uint8_t gDebugAddrTables;
 
 // One entry of an address table: an address with its record, plus further
-// records at the same address on a singly linked chain.
-class AddrLocation : public TListItem<AddrLocation> {
+// records at the same address on a singly linked chain. Its list links are
+// its own rather than a TListItem's, so an entry carries no vtable (a table
+// holds millions of them); nothing deletes one through a base pointer.
+class AddrLocation {
 public:
     AddrLocation() = default;
     AddrLocation(Address a, void *d) : address(a), data(d) {}
+    AddrLocation(const AddrLocation &) = delete;
+    AddrLocation &operator=(const AddrLocation &) = delete;
     // Destroys the whole chain.
-    ~AddrLocation() override;
+    ~AddrLocation();
 
+    AddrLocation *next = nullptr;     // following entry of the table, none at the end
+    AddrLocation *previous = nullptr; // preceding entry, none at the start
     Address address;
     void *data = nullptr;          // caller's record, never owned
     AddrLocation *chain = nullptr; // next record at this address (owned)
