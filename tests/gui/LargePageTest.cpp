@@ -139,12 +139,20 @@ TEST_F(LargePage, ACallTreeOf100000LinesShowsAtOnceAndTheWindowAnswers)
     const long nearEnd = window->SliceLineCount() - 5;
     window->ShowPosition(window->XYToPosition(0, nearEnd));
     ASSERT_TRUE(ShowsPageLine(window, sliceFirst + nearEnd));
+    const long scrolledTop = TopPageLine(window);
     // The scrolling may still move on after the line comes into view (a
     // loaded machine delivers its events late): the top is read once it
     // has settled.
     RunEventLoopFor(500);
-    const long top = TopPageLine(window);
-    window->FollowScrolling();
+    long top = TopPageLine(window);
+    // The window's slice timer follows a top line that stayed put, and may
+    // have done so while the scrolling settled: then the toolkit may still
+    // show the new slice's first line, and following that by hand would
+    // pull the slice back. The line it followed is the scrolled-to top.
+    if (window->SliceFirstLine() == sliceFirst)
+        window->FollowScrolling();
+    else
+        top = scrolledTop;
     EXPECT_GT(window->SliceFirstLine(), sliceFirst);
     EXPECT_TRUE(ShowsPageLine(window, top));
 
