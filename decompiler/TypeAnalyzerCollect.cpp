@@ -918,13 +918,29 @@ int TypeAnalyzer::Run()
     }
 
     for (int round = 0; round < kMaxPasses; ++round) {
+        // Merging to a fixed point, each pass from the last info down. A
+        // merge depends on nothing but what the merges change (the trees,
+        // the infos, the locs, the symbols' types; the memos and the
+        // answers aside), and says when it changes anything. The infos
+        // below the lowest one whose merge changed anything in a pass were
+        // merged after the pass's last change and did nothing: while the
+        // next pass has changed nothing by the time it reaches them, they
+        // would do nothing again, so that pass, the last, ends there.
+        int lastChange = -1; // the lowest position the pass before changed anything at; none
         for (int pass = 0; pass < kMaxPasses; ++pass) {
             bool any = false;
-            for (size_t i = infos_.size(); i-- > 0;)
-                if (MergeInfo(infos_[i]))
+            int lowest = -1;
+            for (size_t i = infos_.size(); i-- > 0;) {
+                if (!any && static_cast<int>(i) < lastChange)
+                    break;
+                if (MergeInfo(infos_[i])) {
                     any = true;
+                    lowest = static_cast<int>(i);
+                }
+            }
             if (!any)
                 break;
+            lastChange = lowest;
         }
         if (DerefOfAddressPass())
             continue;
