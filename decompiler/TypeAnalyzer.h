@@ -288,7 +288,7 @@ private:
     };
     std::vector<TouchStep> touchWork_;
     TypePositionIndex locsByHash_;
-    std::unordered_map<const ExprNode *, TypeLoc *> locByNode_; // the first loc of each loc node
+    TypePositionIndex locsByNode_; // a loc node's address -> the positions of its locs, the first made lowest
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
     std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point
     std::unordered_map<const Type *, uint64_t> typeTextHashes_; // the text hash of each cast type met

@@ -263,7 +263,7 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
     loc->hash = hash;
     locs_.push_back(loc);
     locsByHash_.Insert(loc->hash, loc->position);
-    locByNode_.emplace(node, loc);
+    locsByNode_.Insert(NodeKey(node), loc->position);
     return loc;
 }
 
@@ -362,19 +362,19 @@ void TypeAnalyzer::Touched(ExprNode *node)
                 work.push_back({parent, step.up + 1, static_cast<int>(next), false, {}});
         }
     }
-    // A loc's node is a leaf that keeps its place; re-hash it when it is
-    // the node itself that changed.
-    auto owner = locByNode_.find(node);
-    if (owner == locByNode_.end())
+    // A loc's node is a leaf that keeps its place; re-hash the node's
+    // first loc (the lowest position filed under it) when it is the node
+    // itself that changed.
+    const TypePositionIndex::Positions owners = locsByNode_.Find(NodeKey(node));
+    if (owners.empty())
         return;
-    for (TypeLoc *loc : {owner->second}) {
-        const uint64_t now = TreeHashOf(node);
-        if (now == loc->hash)
-            continue;
-        locsByHash_.Erase(loc->hash, loc->position);
-        loc->hash = now;
-        locsByHash_.Insert(now, loc->position);
-    }
+    TypeLoc *loc = locs_[static_cast<size_t>(owners.data[0])];
+    const uint64_t now = TreeHashOf(node);
+    if (now == loc->hash)
+        return;
+    locsByHash_.Erase(loc->hash, loc->position);
+    loc->hash = now;
+    locsByHash_.Insert(now, loc->position);
 }
 
 void TypeAnalyzer::TouchHolders(const ExprNode *node)
@@ -885,7 +885,7 @@ int TypeAnalyzer::Run()
     cutDerefs_.clear();
     // The type look-ups below are remembered for this run only.
     RunScope scope(*this);
-    locByNode_.clear();
+    locsByNode_.ClearLists();
     infosByNode_.ClearLists();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
