@@ -14,12 +14,14 @@
 #include "binfile/SymbolTable.h"
 #include "binfile/Type.h"
 #include "decompiler/BasicBlock.h"
+#include "decompiler/ExpressionWalk.h"
 #include "decompiler/Proc.h"
 #include "decompiler/TypeAnalyzer.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprNodeRewrite.h"
 #include "ir/ExprTree.h"
 #include "ircore/Location.h"
+#include "ir/RepeatableWalk.h"
 #include "ir/Statement.h"
 #include "processors/Processor.h"
 #include "binfile/VariablePlaces.h"
@@ -505,13 +507,20 @@ bool TypeAnalyzer::WrittenRegister(int reg, std::vector<int> &written, bool &sca
     if (!scanned) {
         scanned = true;
         written.clear();
+        // A node met twice lists its register twice, which the sorting
+        // below takes out again: the walk keeps no record of the nodes met.
         ForEachExpression(*proc_, [&](ExprNode *tree) {
-            ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
-                ExprNode *target = (n->kind == kExprAssign || n->kind == kExprPop) && n->left != n ? n->left : nullptr;
-                if (target && ExprNode::IsRegister(target) && !ExprNode::IsMemoryReference(target))
-                    written.push_back(root(ExprNode::RegisterNumber(target)));
-                return ExprNode::Walk::kDescend;
-            });
+            const size_t before = written.size();
+            VisitPreOrderRepeatable(
+                tree,
+                [&](ExprNode *n) {
+                    ExprNode *target =
+                        (n->kind == kExprAssign || n->kind == kExprPop) && n->left != n ? n->left : nullptr;
+                    if (target && ExprNode::IsRegister(target) && !ExprNode::IsMemoryReference(target))
+                        written.push_back(root(ExprNode::RegisterNumber(target)));
+                    return ExprNode::Walk::kDescend;
+                },
+                [&]() { written.resize(before); });
             return tree;
         });
         std::sort(written.begin(), written.end());
