@@ -129,41 +129,55 @@ public:
     // temporaries.)
     void NoteSavedRegisters(Proc &proc, const StatementEvents *events)
     {
-        std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
+        // A temporary keeps a register when its only assignment copies a
+        // whole register at an instruction's address: whether it does
+        // depends on its assignments alone, not on their order, so they
+        // are listed, sorted by temporary and those assigned once kept.
+        saved_.clear();
         auto note = [&](const ExprNode *n, const Statement *s) {
-            const int64_t temp = n->left->payload.location->value;
             const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
                                       !(n->right->payload.location->flags & kLocMemory);
-            auto at = assigned.find(temp);
-            if (at != assigned.end() || !fromRegister || s->address == Address()) {
-                assigned[temp] = -1;
-                saved_.erase(temp);
-            } else {
-                assigned[temp] = 1;
-                saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
-            }
+            Saved entry;
+            entry.temp = n->left->payload.location->value;
+            entry.kept.reg = fromRegister && s->address != Address()
+                                 ? cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right))
+                                 : kNotKept;
+            entry.kept.at = s->address;
+            saved_.push_back(entry);
         };
         if (events) {
+            saved_.reserve(events->tempWrites.size());
             for (const StatementEvents::TempWrite &write : events->tempWrites)
                 note(write.node, write.statement);
-            return;
-        }
-        StatementEvents::NodeList calls; // (collected beside them, unused here)
-        std::vector<ExprNode *> stack;
-        StatementEvents::List<StatementEvents::TempWrite> temps;
-        for (BasicBlock *block : proc.Analysis().blocks) {
-            if (!block)
-                continue;
-            for (Statement *s : block->statements) {
-                if (!s)
+        } else {
+            StatementEvents::NodeList calls; // (collected beside them, unused here)
+            std::vector<ExprNode *> stack;
+            StatementEvents::List<StatementEvents::TempWrite> temps;
+            for (BasicBlock *block : proc.Analysis().blocks) {
+                if (!block)
                     continue;
-                calls.clear();
-                temps.clear();
-                StatementEvents::CollectTree(ExpressionOrConditionRoot(s), calls, stack, s, &temps);
-                for (const StatementEvents::TempWrite &write : temps)
-                    note(write.node, s);
+                for (Statement *s : block->statements) {
+                    if (!s)
+                        continue;
+                    calls.clear();
+                    temps.clear();
+                    StatementEvents::CollectTree(ExpressionOrConditionRoot(s), calls, stack, s, &temps);
+                    for (const StatementEvents::TempWrite &write : temps)
+                        note(write.node, s);
+                }
             }
         }
+        std::sort(saved_.begin(), saved_.end(), [](const Saved &a, const Saved &b) { return a.temp < b.temp; });
+        size_t kept = 0;
+        for (size_t i = 0; i < saved_.size();) {
+            size_t j = i + 1;
+            while (j < saved_.size() && saved_[j].temp == saved_[i].temp)
+                ++j;
+            if (j == i + 1 && saved_[i].kept.reg != kNotKept)
+                saved_[kept++] = saved_[i];
+            i = j;
+        }
+        saved_.resize(kept);
     }
     // Whether the assignment `n` of the instruction at `at` gives a
     // register back the value a temporary of that instruction kept of it
@@ -181,8 +195,10 @@ public:
                    cpu_.GetRootRegister(ExprNode::RegisterNumber(from)) == reg;
         if (from->payload.location->kind != kLocTemp || (from->payload.location->flags & kLocMemory))
             return false;
-        auto kept = saved_.find(from->payload.location->value);
-        return kept != saved_.end() && kept->second.reg == reg && kept->second.at == at;
+        const int64_t temp = from->payload.location->value;
+        auto kept = std::lower_bound(saved_.begin(), saved_.end(), temp,
+                                     [](const Saved &entry, int64_t key) { return entry.temp < key; });
+        return kept != saved_.end() && kept->temp == temp && kept->kept.reg == reg && kept->kept.at == at;
     }
 
     // The argument registers the tree reads (a register written by an
@@ -540,7 +556,15 @@ private:
         int reg;    // the alias root kept
         Address at; // the instruction keeping it
     };
-    std::unordered_map<int64_t, Kept> saved_; // temporary -> what it keeps
+    // Kept by no temporary (a register's root is never negative).
+    static constexpr int kNotKept = -2;
+    struct Saved {
+        int64_t temp;
+        Kept kept;
+    };
+    // What each temporary keeps, sorted by temporary, each once (see
+    // NoteSavedRegisters). (Every entry is pushed: its room is not cleared.)
+    std::vector<Saved, UnclearedAllocator<Saved>> saved_;
 };
 
 } // namespace
