@@ -23,6 +23,7 @@
 #include "foundation/GlobalAllocator.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ircore/Location.h"
@@ -780,30 +781,28 @@ private:
         Mask gen = 0;
     };
 
-    // The blocks by address, for the per-block tables (kept in arrays:
-    // hash maps of the blocks cost an allocation per block), and the
-    // first statement of each of them in the events; a block outside the
-    // procedure's list has its entries in maps.
+    // The blocks of the procedure's list, each once in the order of its
+    // first entry, for the per-block tables (kept in arrays: hash maps of
+    // the blocks cost an allocation per block), with the first statement
+    // of each of them in the events; a block outside the procedure's list
+    // has its entries in maps. `entries_` gives a block's entry without a
+    // search.
     void IndexBlocks()
     {
-        order_.reserve(static_cast<size_t>(proc_.Analysis().blocks.Count()));
-        for (const BasicBlock *block : proc_.Analysis().blocks)
-            if (block)
-                order_.push_back(block);
-        std::sort(order_.begin(), order_.end());
-        order_.erase(std::unique(order_.begin(), order_.end()), order_.end());
-        // The first statement of each of them in `events` (from its first
-        // entry in the procedure's list).
-        withEvents_ = events_ && events_->blockStarts.size() == static_cast<size_t>(proc_.Analysis().blocks.Count()) + 1 &&
+        const int count = proc_.Analysis().blocks.Count();
+        order_.reserve(static_cast<size_t>(count));
+        entries_.Reserve(static_cast<size_t>(count));
+        withEvents_ = events_ && events_->blockStarts.size() == static_cast<size_t>(count) + 1 &&
                       events_->starts.size() == static_cast<size_t>(events_->blockStarts.back()) + 1;
-        firstStatement_.assign(withEvents_ ? order_.size() : 0, UINT32_MAX);
-        for (int i = 0; withEvents_ && i < proc_.Analysis().blocks.Count(); ++i) {
-            if (!proc_.Analysis().blocks.At(i))
+        if (withEvents_)
+            firstStatement_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const BasicBlock *block = proc_.Analysis().blocks.At(i);
+            if (!block || !entries_.Insert(block, static_cast<int>(order_.size())).second)
                 continue;
-            const size_t at = static_cast<size_t>(
-                std::lower_bound(order_.begin(), order_.end(), proc_.Analysis().blocks.At(i)) - order_.begin());
-            if (firstStatement_[at] == UINT32_MAX)
-                firstStatement_[at] = events_->blockStarts[static_cast<size_t>(i)];
+            order_.push_back(block);
+            if (withEvents_)
+                firstStatement_.push_back(events_->blockStarts[static_cast<size_t>(i)]);
         }
         endMasks_.assign(order_.size(), 0);
         hasEnd_.assign(order_.size(), 0);
@@ -817,8 +816,8 @@ private:
     // The block's entry in `order_`; -1 for a block outside the list.
     int IndexOf(const BasicBlock *block) const
     {
-        auto at = std::lower_bound(order_.begin(), order_.end(), block);
-        return at != order_.end() && *at == block ? static_cast<int>(at - order_.begin()) : -1;
+        const int *at = entries_.Find(block);
+        return at ? *at : -1;
     }
 
     // Registers written since the last call, at the block's start: the
@@ -1011,7 +1010,10 @@ private:
     // an assign, before any entry is read: their room is not cleared first.)
     template <typename T>
     using Table = std::vector<T, UnclearedAllocator<T>>;
-    Table<const BasicBlock *> order_;  // the listed blocks by address
+    Table<const BasicBlock *> order_;  // the listed blocks, each once
+    // Each block of `order_` -> its entry there (filled with it, never
+    // changed after).
+    FlatMap<const BasicBlock *, int> entries_;
     bool withEvents_ = false;          // the events cover the block list
     Table<uint32_t> firstStatement_;   // per entry of `order_`: its first statement in the events
     Table<Mask> endMasks_;             // per entry of `order_`: registers written at its end
