@@ -989,15 +989,19 @@ void RecordBlockAccesses(BasicBlock &block, GrowableArray<ExprNode *> *first, Gr
         if (!root || (!skipped.empty() && skipped[static_cast<size_t>(i)]))
             continue;
         if (i != tailCall || !ExprNode::FirstCall(root)) {
-            const bool within = !keeps.empty() && ExprNode::FirstCall(root);
+            // (The copies of the tables only for a call within a save and
+            // its copy back: most statements need none.)
+            if (keeps.empty() || !ExprNode::FirstCall(root)) {
+                recordTree(root, i);
+                continue;
+            }
             std::vector<ExprNode *> firstBefore, lastBefore;
-            if (within && first)
+            if (first)
                 firstBefore.assign(first->begin(), first->end());
-            if (within && last)
+            if (last)
                 lastBefore.assign(last->begin(), last->end());
             recordTree(root, i);
-            if (within)
-                keepAcrossCalls(i, firstBefore, lastBefore);
+            keepAcrossCalls(i, firstBefore, lastBefore);
             continue;
         }
         std::vector<ExprNode *> before(last->begin(), last->end());

@@ -763,6 +763,9 @@ private:
         explicit RootsScope(Proc &proc, Processor *cpu, int n) : proc_(proc)
         {
             proc.Analysis().registerRoots.clear();
+            // (Released at the end of every run: room for all at once.)
+            if (cpu && n > 0)
+                proc.Analysis().registerRoots.reserve(static_cast<size_t>(n));
             for (int r = 0; cpu && r < n; ++r)
                 proc.Analysis().registerRoots.push_back(cpu->GetRootRegister(r));
         }
@@ -871,6 +874,9 @@ void RegisterUsagePass::ResetAccesses()
     BasicBlock::ClearVisited(analysis_.blocks);
     analysis_.firstAccess.Clear();
     analysis_.lastAccess.Clear();
+    // (One array of the register count each, not grown entry by entry.)
+    analysis_.firstAccess.Reserve(n_);
+    analysis_.lastAccess.Reserve(n_);
     for (int i = 0; i < n_; ++i) {
         analysis_.firstAccess.Append(nullptr);
         analysis_.lastAccess.Append(nullptr);

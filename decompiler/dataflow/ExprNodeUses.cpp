@@ -353,20 +353,30 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
     stack.push_back({node, parent, false});
     NodeSet seen;
     while (!stack.empty()) {
-        Frame frame = stack.back();
-        stack.pop_back();
+        // A node met for the first time stays on the stack, marked
+        // expanded, below its operands; one without operands is recorded
+        // at once (nothing would come off the stack before it).
+        Frame &top = stack.back();
+        const Frame frame = top;
         ExprNode *n = frame.node;
         if (!frame.expanded) {
-            if (!seen.Insert(n))
+            if (!seen.Insert(n)) {
+                stack.pop_back();
                 continue;
-            stack.push_back({n, frame.parent, true});
-            // Right operands first: the left goes below it on the stack.
-            if (n->left && n->left != n)
-                stack.push_back({n->left, n, false});
-            if (n->right && n->right != n)
-                stack.push_back({n->right, n, false});
-            continue;
+            }
+            const bool left = n->left && n->left != n;
+            const bool right = n->right && n->right != n;
+            if (left || right) {
+                top.expanded = true;
+                // Right operands first: the left goes below it on the stack.
+                if (left)
+                    stack.push_back({n->left, n, false});
+                if (right)
+                    stack.push_back({n->right, n, false});
+                continue;
+            }
         }
+        stack.pop_back();
         if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
             n->payload.location->kind == kLocRegister) {
             const int index = rootOf(n->payload.location->reg);

@@ -23,6 +23,7 @@
 #include "foundation/GlobalAllocator.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ircore/Location.h"
@@ -129,41 +130,55 @@ public:
     // temporaries.)
     void NoteSavedRegisters(Proc &proc, const StatementEvents *events)
     {
-        std::unordered_map<int64_t, int> assigned; // temporary -> assignments, -1 when not from a register
+        // A temporary keeps a register when its only assignment copies a
+        // whole register at an instruction's address: whether it does
+        // depends on its assignments alone, not on their order, so they
+        // are listed, sorted by temporary and those assigned once kept.
+        saved_.clear();
         auto note = [&](const ExprNode *n, const Statement *s) {
-            const int64_t temp = n->left->payload.location->value;
             const bool fromRegister = n->right && n->right != n && ExprNode::IsRegister(n->right) &&
                                       !(n->right->payload.location->flags & kLocMemory);
-            auto at = assigned.find(temp);
-            if (at != assigned.end() || !fromRegister || s->address == Address()) {
-                assigned[temp] = -1;
-                saved_.erase(temp);
-            } else {
-                assigned[temp] = 1;
-                saved_[temp] = {cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right)), s->address};
-            }
+            Saved entry;
+            entry.temp = n->left->payload.location->value;
+            entry.kept.reg = fromRegister && s->address != Address()
+                                 ? cpu_.GetRootRegister(ExprNode::RegisterNumber(n->right))
+                                 : kNotKept;
+            entry.kept.at = s->address;
+            saved_.push_back(entry);
         };
         if (events) {
+            saved_.reserve(events->tempWrites.size());
             for (const StatementEvents::TempWrite &write : events->tempWrites)
                 note(write.node, write.statement);
-            return;
-        }
-        StatementEvents::NodeList calls; // (collected beside them, unused here)
-        std::vector<ExprNode *> stack;
-        StatementEvents::List<StatementEvents::TempWrite> temps;
-        for (BasicBlock *block : proc.Analysis().blocks) {
-            if (!block)
-                continue;
-            for (Statement *s : block->statements) {
-                if (!s)
+        } else {
+            StatementEvents::NodeList calls; // (collected beside them, unused here)
+            std::vector<ExprNode *> stack;
+            StatementEvents::List<StatementEvents::TempWrite> temps;
+            for (BasicBlock *block : proc.Analysis().blocks) {
+                if (!block)
                     continue;
-                calls.clear();
-                temps.clear();
-                StatementEvents::CollectTree(ExpressionOrConditionRoot(s), calls, stack, s, &temps);
-                for (const StatementEvents::TempWrite &write : temps)
-                    note(write.node, s);
+                for (Statement *s : block->statements) {
+                    if (!s)
+                        continue;
+                    calls.clear();
+                    temps.clear();
+                    StatementEvents::CollectTree(ExpressionOrConditionRoot(s), calls, stack, s, &temps);
+                    for (const StatementEvents::TempWrite &write : temps)
+                        note(write.node, s);
+                }
             }
         }
+        std::sort(saved_.begin(), saved_.end(), [](const Saved &a, const Saved &b) { return a.temp < b.temp; });
+        size_t kept = 0;
+        for (size_t i = 0; i < saved_.size();) {
+            size_t j = i + 1;
+            while (j < saved_.size() && saved_[j].temp == saved_[i].temp)
+                ++j;
+            if (j == i + 1 && saved_[i].kept.reg != kNotKept)
+                saved_[kept++] = saved_[i];
+            i = j;
+        }
+        saved_.resize(kept);
     }
     // Whether the assignment `n` of the instruction at `at` gives a
     // register back the value a temporary of that instruction kept of it
@@ -181,8 +196,10 @@ public:
                    cpu_.GetRootRegister(ExprNode::RegisterNumber(from)) == reg;
         if (from->payload.location->kind != kLocTemp || (from->payload.location->flags & kLocMemory))
             return false;
-        auto kept = saved_.find(from->payload.location->value);
-        return kept != saved_.end() && kept->second.reg == reg && kept->second.at == at;
+        const int64_t temp = from->payload.location->value;
+        auto kept = std::lower_bound(saved_.begin(), saved_.end(), temp,
+                                     [](const Saved &entry, int64_t key) { return entry.temp < key; });
+        return kept != saved_.end() && kept->temp == temp && kept->kept.reg == reg && kept->kept.at == at;
     }
 
     // The argument registers the tree reads (a register written by an
@@ -540,7 +557,15 @@ private:
         int reg;    // the alias root kept
         Address at; // the instruction keeping it
     };
-    std::unordered_map<int64_t, Kept> saved_; // temporary -> what it keeps
+    // Kept by no temporary (a register's root is never negative).
+    static constexpr int kNotKept = -2;
+    struct Saved {
+        int64_t temp;
+        Kept kept;
+    };
+    // What each temporary keeps, sorted by temporary, each once (see
+    // NoteSavedRegisters). (Every entry is pushed: its room is not cleared.)
+    std::vector<Saved, UnclearedAllocator<Saved>> saved_;
 };
 
 } // namespace
@@ -756,30 +781,28 @@ private:
         Mask gen = 0;
     };
 
-    // The blocks by address, for the per-block tables (kept in arrays:
-    // hash maps of the blocks cost an allocation per block), and the
-    // first statement of each of them in the events; a block outside the
-    // procedure's list has its entries in maps.
+    // The blocks of the procedure's list, each once in the order of its
+    // first entry, for the per-block tables (kept in arrays: hash maps of
+    // the blocks cost an allocation per block), with the first statement
+    // of each of them in the events; a block outside the procedure's list
+    // has its entries in maps. `entries_` gives a block's entry without a
+    // search.
     void IndexBlocks()
     {
-        order_.reserve(static_cast<size_t>(proc_.Analysis().blocks.Count()));
-        for (const BasicBlock *block : proc_.Analysis().blocks)
-            if (block)
-                order_.push_back(block);
-        std::sort(order_.begin(), order_.end());
-        order_.erase(std::unique(order_.begin(), order_.end()), order_.end());
-        // The first statement of each of them in `events` (from its first
-        // entry in the procedure's list).
-        withEvents_ = events_ && events_->blockStarts.size() == static_cast<size_t>(proc_.Analysis().blocks.Count()) + 1 &&
+        const int count = proc_.Analysis().blocks.Count();
+        order_.reserve(static_cast<size_t>(count));
+        entries_.Reserve(static_cast<size_t>(count));
+        withEvents_ = events_ && events_->blockStarts.size() == static_cast<size_t>(count) + 1 &&
                       events_->starts.size() == static_cast<size_t>(events_->blockStarts.back()) + 1;
-        firstStatement_.assign(withEvents_ ? order_.size() : 0, UINT32_MAX);
-        for (int i = 0; withEvents_ && i < proc_.Analysis().blocks.Count(); ++i) {
-            if (!proc_.Analysis().blocks.At(i))
+        if (withEvents_)
+            firstStatement_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const BasicBlock *block = proc_.Analysis().blocks.At(i);
+            if (!block || !entries_.Insert(block, static_cast<int>(order_.size())).second)
                 continue;
-            const size_t at = static_cast<size_t>(
-                std::lower_bound(order_.begin(), order_.end(), proc_.Analysis().blocks.At(i)) - order_.begin());
-            if (firstStatement_[at] == UINT32_MAX)
-                firstStatement_[at] = events_->blockStarts[static_cast<size_t>(i)];
+            order_.push_back(block);
+            if (withEvents_)
+                firstStatement_.push_back(events_->blockStarts[static_cast<size_t>(i)]);
         }
         endMasks_.assign(order_.size(), 0);
         hasEnd_.assign(order_.size(), 0);
@@ -793,8 +816,8 @@ private:
     // The block's entry in `order_`; -1 for a block outside the list.
     int IndexOf(const BasicBlock *block) const
     {
-        auto at = std::lower_bound(order_.begin(), order_.end(), block);
-        return at != order_.end() && *at == block ? static_cast<int>(at - order_.begin()) : -1;
+        const int *at = entries_.Find(block);
+        return at ? *at : -1;
     }
 
     // Registers written since the last call, at the block's start: the
@@ -987,7 +1010,10 @@ private:
     // an assign, before any entry is read: their room is not cleared first.)
     template <typename T>
     using Table = std::vector<T, UnclearedAllocator<T>>;
-    Table<const BasicBlock *> order_;  // the listed blocks by address
+    Table<const BasicBlock *> order_;  // the listed blocks, each once
+    // Each block of `order_` -> its entry there (filled with it, never
+    // changed after).
+    FlatMap<const BasicBlock *, int> entries_;
     bool withEvents_ = false;          // the events cover the block list
     Table<uint32_t> firstStatement_;   // per entry of `order_`: its first statement in the events
     Table<Mask> endMasks_;             // per entry of `order_`: registers written at its end

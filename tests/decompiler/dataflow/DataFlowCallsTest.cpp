@@ -1079,6 +1079,49 @@ TEST_F(DataFlowCalls, RegisterAccessRecord)
     EXPECT_EQ(shortFirst[0], assign);
 }
 
+// A node reached along two paths is recorded once, at the first of them
+// in the walk (right operands first); a loop back into the tree and a tree
+// of many shared paths record each register once as well.
+TEST_F(DataFlowCalls, RegisterAccessRecordOfSharedNodes)
+{
+    ExprNode *shared = R(AliasCpu::rcx);
+    ExprNode *plus = N(kExprAdd, shared, C(1));
+    ExprNode *twice = Set(R(AliasCpu::rax), N(kExprMul, N(kExprNot, shared), plus));
+    ExprNode *loop = N(kExprAdd, R(AliasCpu::rcx), nullptr);
+    loop->right = N(kExprNot, loop);
+    ExprNode *inner = N(kExprAdd, R(AliasCpu::rcx), C(1));
+    ExprNode *doubled = inner;
+    for (int i = 0; i < 12; ++i)
+        doubled = N(kExprMul, doubled, doubled);
+    Proc *callee = Callee({AliasCpu::rdi}, {AliasCpu::rax}, {AliasCpu::rax});
+    callee->flags |= kProcCallKnown;
+    ExprNode *call = Call(callee);
+    ExprNode *callTwice = N(kExprAdd, call, call);
+    const struct {
+        const char *name;
+        ExprNode *tree;
+        ExprNode *firstRcx, *lastRcx, *firstRdi, *lastRdx;
+    } cases[] = {
+        {"register under two parents", twice, plus, plus, nullptr, nullptr},
+        {"loop", Set(R(AliasCpu::rax), loop), loop, loop, nullptr, nullptr},
+        {"many shared paths", Set(R(AliasCpu::rax), doubled), inner, inner, nullptr, nullptr},
+        {"one call under two parents", callTwice, nullptr, callTwice, call->left, callTwice},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        GrowableArray<ExprNode *> first, last;
+        for (int i = 0; i < AliasCpu::kCount; ++i) {
+            first.Append(nullptr);
+            last.Append(nullptr);
+        }
+        RecordRegisterAccess(c.tree, nullptr, first, last, &proc);
+        EXPECT_EQ(first[AliasCpu::rcx], c.firstRcx);
+        EXPECT_EQ(last[AliasCpu::rcx], c.lastRcx);
+        EXPECT_EQ(first[AliasCpu::rdi], c.firstRdi);
+        EXPECT_EQ(last[AliasCpu::rdx], c.lastRdx);
+    }
+}
+
 // Random procedures with calls of opaque callees (through a register),
 // known procedures (caller- and callee-cleans, and one only the
 // calls-parameters step converts) and a function without convention,
