@@ -446,6 +446,10 @@ private:
 
     // Kills what the statement's tree writes besides its root assignment.
     void KillEffects(ExprNode *root, bool rootIsRecorded);
+    // Adds the indices of the registers a call changes or leaves a result
+    // in, of the known procedure or else of the declared function; false
+    // when they are not known.
+    bool CalleeRegisters(Proc *known, Function *function, BitSet &indices);
 
     // The parts of PropagateStatement (DataFlowCalls.cpp).
     struct CallResolution;
@@ -531,6 +535,12 @@ private:
     // other in blocks rather than each on its own (a deque keeps them where
     // they are as it grows).
     std::deque<NodeDef> defStore_;
+    // Per known procedure called, the register indices CalleeRegisters
+    // adds for it. They follow from the callee's register sets, made when
+    // the file is opened and changed only by the file's steps between
+    // procedures, never while one procedure's data flow runs: an entry
+    // stays right for the object's life.
+    std::unordered_map<const Proc *, std::vector<uint32_t>> knownCalleeRegisters_;
 };
 
 // The index look-ups and the reaching-definition slots are asked for at
