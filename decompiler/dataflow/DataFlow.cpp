@@ -307,50 +307,10 @@ BitSet *DataFlow::NewBitSet()
     return set;
 }
 
-int DataFlow::RegisterIndex(int number) const
-{
-    if (number < 0 || number >= nRegs)
-        return -1;
-    return registerIndex_[static_cast<size_t>(number)];
-}
-
 bool DataFlow::IsPartialRegister(int number) const
 {
     return number >= 0 && number < nRegs && registerIndex_[static_cast<size_t>(number)] != number + regBase &&
            !wholeWrite_[static_cast<size_t>(number)];
-}
-
-int DataFlow::LocationIndex(const Location *location) const
-{
-    if (!location)
-        return -1;
-    if (location->kind == kLocRegister)
-        return RegisterIndex(location->reg);
-    if (location->kind == kLocTemp && hasTemps_ && location->value >= lowTemp_ && location->value <= highTemp_)
-        return static_cast<int>(location->value - lowTemp_) + nRegs;
-    return -1;
-}
-
-int DataFlow::NodeIndex(const ExprNode *node) const
-{
-    if (!node)
-        return -1;
-    // A register parameter's incoming value stays what it was whatever
-    // the register holds later: no read of the register.
-    if (node->kind == kExprParamLocation && node->payload.location &&
-        node->payload.location->kind == kLocRegister && !(node->payload.location->flags & kLocMemory))
-        return -1;
-    if (node->kind == kExprLocation || node->kind == kExprParamLocation)
-        return LocationIndex(node->payload.location);
-    if (node->kind == kExprTemp) {
-        // As LocationIndex for a temporary of that number (without making
-        // a Location, whose name has a destructor to run).
-        const int64_t number = node->payload.value;
-        if (hasTemps_ && number >= lowTemp_ && number <= highTemp_)
-            return static_cast<int>(number - lowTemp_) + nRegs;
-        return -1;
-    }
-    return -1;
 }
 
 int DataFlow::StackPointerIndex() const
@@ -498,19 +458,6 @@ void DataFlow::AddPartialChangedRegs(Proc *callee, BitSet &partial) const
         if (index >= 0 && IsPartialRegister(r))
             partial.Set(static_cast<uint32_t>(index));
     });
-}
-
-NodeDef *DataFlow::GetDef(int index) const
-{
-    if (index < 0 || index >= static_cast<int>(defs.size()))
-        return nullptr;
-    return defs[static_cast<size_t>(index)];
-}
-
-void DataFlow::KillDef(int index)
-{
-    if (index >= 0 && index < static_cast<int>(defs.size()))
-        defs[static_cast<size_t>(index)] = nullptr;
 }
 
 void DataFlow::ClearDefs()

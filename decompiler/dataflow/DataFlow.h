@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "foundation/GrowableArray.h"
+#include "ir/ExprNode.h"
+#include "ircore/Location.h"
 
 class Address;
 class BasicBlock;
 class BitSet;
 class CallingConvention;
-class ExprNode;
 class ExprTree;
 class Function;
-class Location;
 class PoolAllocator;
 class Proc;
 class Processor;
@@ -446,6 +446,10 @@ private:
 
     // Kills what the statement's tree writes besides its root assignment.
     void KillEffects(ExprNode *root, bool rootIsRecorded);
+    // Adds the indices of the registers a call changes or leaves a result
+    // in, of the known procedure or else of the declared function; false
+    // when they are not known.
+    bool CalleeRegisters(Proc *known, Function *function, BitSet &indices);
 
     // The parts of PropagateStatement (DataFlowCalls.cpp).
     struct CallResolution;
@@ -531,7 +535,69 @@ private:
     // other in blocks rather than each on its own (a deque keeps them where
     // they are as it grows).
     std::deque<NodeDef> defStore_;
+    // Per known procedure called, the register indices CalleeRegisters
+    // adds for it. They follow from the callee's register sets, made when
+    // the file is opened and changed only by the file's steps between
+    // procedures, never while one procedure's data flow runs: an entry
+    // stays right for the object's life.
+    std::unordered_map<const Proc *, std::vector<uint32_t>> knownCalleeRegisters_;
 };
+
+// The index look-ups and the reaching-definition slots are asked for at
+// every node the propagation and liveness walks meet: they are inline.
+
+inline int DataFlow::RegisterIndex(int number) const
+{
+    if (number < 0 || number >= nRegs)
+        return -1;
+    return registerIndex_[static_cast<size_t>(number)];
+}
+
+inline int DataFlow::LocationIndex(const Location *location) const
+{
+    if (!location)
+        return -1;
+    if (location->kind == kLocRegister)
+        return RegisterIndex(location->reg);
+    if (location->kind == kLocTemp && hasTemps_ && location->value >= lowTemp_ && location->value <= highTemp_)
+        return static_cast<int>(location->value - lowTemp_) + nRegs;
+    return -1;
+}
+
+inline int DataFlow::NodeIndex(const ExprNode *node) const
+{
+    if (!node)
+        return -1;
+    // A register parameter's incoming value stays what it was whatever
+    // the register holds later: no read of the register.
+    if (node->kind == kExprParamLocation && node->payload.location &&
+        node->payload.location->kind == kLocRegister && !(node->payload.location->flags & kLocMemory))
+        return -1;
+    if (node->kind == kExprLocation || node->kind == kExprParamLocation)
+        return LocationIndex(node->payload.location);
+    if (node->kind == kExprTemp) {
+        // As LocationIndex for a temporary of that number (without making
+        // a Location, whose name has a destructor to run).
+        const int64_t number = node->payload.value;
+        if (hasTemps_ && number >= lowTemp_ && number <= highTemp_)
+            return static_cast<int>(number - lowTemp_) + nRegs;
+        return -1;
+    }
+    return -1;
+}
+
+inline NodeDef *DataFlow::GetDef(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(defs.size()))
+        return nullptr;
+    return defs[static_cast<size_t>(index)];
+}
+
+inline void DataFlow::KillDef(int index)
+{
+    if (index >= 0 && index < static_cast<int>(defs.size()))
+        defs[static_cast<size_t>(index)] = nullptr;
+}
 
 // The current data-flow object: the one whose statement sets are being
 // computed (ComputeUsesDefs makes it current while it works). None when

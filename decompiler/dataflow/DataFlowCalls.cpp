@@ -802,38 +802,47 @@ void AddIndices(const DataFlow &df, const BitSet &numbers, BitSet &indices)
     });
 }
 
-// The registers a call changes or leaves a result in, as indices; false
-// when they are not known.
-bool CalleeRegisters(const DataFlow &df, Proc *known, Function *function, BitSet &indices)
+} // namespace
+
+bool DataFlow::CalleeRegisters(Proc *known, Function *function, BitSet &indices)
 {
-    if (df.nRegs <= 0)
+    if (nRegs <= 0)
         return false;
-    BitSet numbers(static_cast<uint32_t>(df.nRegs));
     // A declared function of the program's own code changes what its
     // procedure does.
     if (!known && function)
-        known = Proc::Describing(function, df.proc ? df.proc->file : nullptr);
+        known = Proc::Describing(function, proc ? proc->file : nullptr);
     if (known) {
-        known->GetChangedRegs(numbers);
-        AddIndices(df, numbers, indices);
-        known->GetOutputRegs(numbers);
-        AddIndices(df, numbers, indices);
+        auto entry = knownCalleeRegisters_.find(known);
+        if (entry == knownCalleeRegisters_.end()) {
+            BitSet numbers(static_cast<uint32_t>(nRegs));
+            ScratchSet found(static_cast<uint32_t>(nLocs));
+            known->GetChangedRegs(numbers);
+            AddIndices(*this, numbers, found.set);
+            known->GetOutputRegs(numbers);
+            AddIndices(*this, numbers, found.set);
+            std::vector<uint32_t> members;
+            found.set.ForEachMember([&members](uint32_t index) { members.push_back(index); });
+            entry = knownCalleeRegisters_.emplace(known, std::move(members)).first;
+        }
+        for (uint32_t index : entry->second)
+            if (index < indices.nbits)
+                indices.Set(index);
         return true;
     }
     CallingConvention *cc = function ? function->convention : nullptr;
     if (!cc || !cc->changedRegs)
         return false;
+    BitSet numbers(static_cast<uint32_t>(nRegs));
     cc->GetChangedRegisters(numbers);
-    if (const Proc *described = DescribedProc(function, df.proc ? df.proc->file : nullptr))
+    if (const Proc *described = DescribedProc(function, proc ? proc->file : nullptr))
         DropUntouchedRegisters(*described, numbers);
-    AddIndices(df, numbers, indices);
+    AddIndices(*this, numbers, indices);
     numbers.ClearAll();
     cc->GetOutputRegisters(numbers);
-    AddIndices(df, numbers, indices);
+    AddIndices(*this, numbers, indices);
     return true;
 }
-
-} // namespace
 
 void DataFlow::KillForCall(const ExprNode *call)
 {
@@ -842,9 +851,9 @@ void DataFlow::KillForCall(const ExprNode *call)
     if (call && call->kind == kExprCall && call->left && call->left->kind == kExprSymbol && call->left->payload.symbol) {
         Symbol *symbol = call->left->payload.symbol;
         if (symbol->kind == kSymProc)
-            known = CalleeRegisters(*this, dynamic_cast<Proc *>(symbol), nullptr, registers);
+            known = CalleeRegisters(dynamic_cast<Proc *>(symbol), nullptr, registers);
         else if (symbol->kind == kSymFunction)
-            known = CalleeRegisters(*this, nullptr, dynamic_cast<Function *>(symbol), registers);
+            known = CalleeRegisters(nullptr, dynamic_cast<Function *>(symbol), registers);
     }
     if (!known)
         AddUnknownCallRegisters(registers);
@@ -1017,7 +1026,7 @@ ExprNode *DataFlow::PropagateStatement(ExprNode *call, Statement *statement, Bas
 
     // Step 6: what the call changes.
     ScratchSet killed(static_cast<uint32_t>(nLocs));
-    if (!r.registersKnown || !CalleeRegisters(*this, r.known, r.prototype, killed.set))
+    if (!r.registersKnown || !CalleeRegisters(r.known, r.prototype, killed.set))
         AddUnknownCallRegisters(killed.set);
     killed.set.UnionWith(r.results);
     KillCallRegisters(killed.set);
