@@ -197,6 +197,19 @@ void DataFlow::ComputeStatementUseDef()
 {
     if (!usable_ || !proc)
         return;
+    // Each callee's registers by index are worked out once for the pass
+    // (IndicesOfCallee) and forgotten when it ends, also when an exception
+    // passes: nothing here changes a procedure's registers.
+    struct KeepCallees {
+        explicit KeepCallees(DataFlow &df) : df(df) { df.keepCallees_ = true; }
+        ~KeepCallees()
+        {
+            df.keepCallees_ = false;
+            df.calleeSlots_.Clear();
+            df.calleeCount_ = 0;
+        }
+        DataFlow &df;
+    } keep(*this);
     StatementIterator it(*proc);
     for (Statement *s = it.First(); s; s = it.Next()) {
         // Sets of a former pool are forgotten on the way (as ForgetSets

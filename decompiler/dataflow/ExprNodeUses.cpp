@@ -108,8 +108,12 @@ Walk AddNodeUses(DataFlow &df, const ExprNode *n, BitSet &set)
     case kExprCall:
         if (n->left && n->left->kind == kExprSymbol) {
             if (Proc *callee = CalleeProc(n->left)) {
-                df.AddCallInputRegs(n, callee, set);
-                df.AddPartialChangedRegs(callee, set);
+                // AddCallInputRegs and AddPartialChangedRegs, from the
+                // callee's indices.
+                const DataFlow::CalleeIndices &indices = df.IndicesOfCallee(callee);
+                df.AddCallInputIndices(n, callee, indices, set);
+                for (int index : indices.partial)
+                    SetIndex(set, index);
             }
             return Walk::kSkipLeft;
         }
@@ -141,8 +145,11 @@ void AddNodeDefs(DataFlow &df, const ExprNode *n, BitSet &set)
         WriteDefs(df, n->left, set);
         break;
     case kExprCall:
-        if (Proc *callee = CalleeProc(n->left))
-            df.AddChangedRegs(callee, set, nullptr);
+        if (Proc *callee = CalleeProc(n->left)) {
+            // AddChangedRegs from the callee's indices.
+            for (int index : df.IndicesOfCallee(callee).changed)
+                SetIndex(set, index);
+        }
         else if ((!n->left || n->left->kind != kExprSymbol) && df.DefaultConvention())
             df.AddUnknownCallRegisters(set);
         break;
