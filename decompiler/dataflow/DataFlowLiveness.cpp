@@ -210,6 +210,8 @@ void DataFlow::ComputeStatementUseDef()
         }
         DataFlow &df;
     } keep(*this);
+    // Current for the whole pass, not made so again for each tree.
+    CurrentDataFlowScope current(this);
     StatementIterator it(*proc);
     for (Statement *s = it.First(); s; s = it.Next()) {
         // Sets of a former pool are forgotten on the way (as ForgetSets
@@ -228,7 +230,7 @@ void DataFlow::ComputeStatementUseDef()
             AddAllRegisters(*tree->uses);
             AddAllRegisters(*tree->defs);
         } else {
-            ComputeUsesDefs(*tree, this);
+            FillUsesDefs(*tree, *this);
         }
     }
 }

@@ -262,17 +262,23 @@ void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
 void ComputeUsesDefs(ExprTree &tree, DataFlow *dataFlow)
 {
     CurrentDataFlowScope current(dataFlow);
-    if (!tree.root || !dataFlow || !dataFlow->Usable())
+    if (dataFlow)
+        FillUsesDefs(tree, *dataFlow);
+}
+
+void FillUsesDefs(ExprTree &tree, DataFlow &dataFlow)
+{
+    if (!tree.root || !dataFlow.Usable())
         return;
-    tree.defs = dataFlow->NewBitSet();
-    tree.uses = dataFlow->NewBitSet();
+    tree.defs = dataFlow.NewBitSet();
+    tree.uses = dataFlow.NewBitSet();
     // Most trees share few nodes: one walk fills both sets. One that
     // shares many (or loops) is walked again, a walk per set, each
     // meeting every node once.
-    if (CollectUsesDefsUnrecorded(*dataFlow, tree.root, *tree.uses, *tree.defs))
+    if (CollectUsesDefsUnrecorded(dataFlow, tree.root, *tree.uses, *tree.defs))
         return;
-    CollectUses(*dataFlow, tree.root, *tree.uses);
-    CollectDefs(*dataFlow, tree.root, *tree.defs);
+    CollectUses(dataFlow, tree.root, *tree.uses);
+    CollectDefs(dataFlow, tree.root, *tree.defs);
 }
 
 namespace {
