@@ -23,16 +23,14 @@ Scratch &TheScratch() {
 }
 
 // Liveness's merge of the sparse lists a and c (members of one width)
-// with b (of their size, sparse or not) into the start of `merged` (grown
-// as needed); answers the members written.
-template <typename Member>
-uint32_t MergeLiveness(const Member *a, uint32_t na, const BitSet &b, const Member *c, uint32_t nc,
-                       std::vector<uint32_t> &merged) {
+// with b (of their size, sparse or not) into `out`; answers the members
+// written.
+template <typename Member, typename Out>
+uint32_t MergeLivenessInto(const Member *a, uint32_t na, const BitSet &b, const Member *c, uint32_t nc, Out *out) {
     // The lists of a and c (and of b when it is sparse, of a's width as
     // the sizes are one) are read in step, each once; the merged list is
-    // written to room for every member of both.
-    if (merged.size() < static_cast<size_t>(na) + nc) merged.resize(static_cast<size_t>(na) + nc);
-    uint32_t *out = merged.data();
+    // written to `out`, room for every member of both, which none of the
+    // three lists shares.
     uint32_t n = 0;
     const Member *bList = reinterpret_cast<const Member *>(b.members);
     const uint32_t nb = b.sparse ? b.count : 0;
@@ -47,10 +45,18 @@ uint32_t MergeLiveness(const Member *a, uint32_t na, const BitSet &b, const Memb
         }
         while (j < nc && c[j] < i) out[n++] = c[j++];
         if (j < nc && c[j] == i) j++;
-        out[n++] = i;
+        out[n++] = static_cast<Out>(i);
     }
     while (j < nc) out[n++] = c[j++];
     return n;
+}
+
+// The same into the start of `merged`, grown as needed.
+template <typename Member>
+uint32_t MergeLiveness(const Member *a, uint32_t na, const BitSet &b, const Member *c, uint32_t nc,
+                       std::vector<uint32_t> &merged) {
+    if (merged.size() < static_cast<size_t>(na) + nc) merged.resize(static_cast<size_t>(na) + nc);
+    return MergeLivenessInto(a, na, b, c, nc, merged.data());
 }
 
 } // namespace
@@ -332,6 +338,17 @@ void BitSet::Liveness(BitSet &result, const BitSet &a, const BitSet &b, const Bi
         // In place on words: only the members of b and c are touched.
         b.ForEachMember([&](uint32_t i) { result.Reset(i); });
         c.ForEachMember([&](uint32_t i) { result.Set(i); });
+        return;
+    }
+    if (a.sparse && c.sparse && result.sparse && result.wide == a.wide && &result != &a && &result != &b &&
+        &result != &c && static_cast<uint64_t>(a.count) + c.count <= result.capacity) {
+        // A result apart from the operands whose list has room for both
+        // lists takes the merge straight into its list; past the list's
+        // limit it takes words then, as AssignMembers would turn it.
+        result.count = a.wide
+                           ? MergeLivenessInto(a.wideMembers, a.count, b, c.wideMembers, c.count, result.wideMembers)
+                           : MergeLivenessInto(a.members, a.count, b, c.members, c.count, result.members);
+        if (result.count > result.SparseLimit()) result.MakeDense();
         return;
     }
     if (a.sparse && c.sparse) {

@@ -399,13 +399,9 @@ void DataFlow::AddInputRegs(Proc *callee, BitSet &set) const
     });
 }
 
-void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set) const
+int DataFlow::LinkedIndices(const ExprNode *call, int *covered) const
 {
-    if (!call || !callee || nRegs == 0)
-        return;
-    // The indices the call's convention links stand for; a chain that
-    // loops back is not followed past its length bound.
-    int covered[kMaxConventionLinks];
+    // A chain that loops back is not followed past its length bound.
     int count = 0;
     const ExprNode *link = call->right;
     for (int guard = 0; link && link != call && guard < kMaxConventionLinks; ++guard, link = link->right) {
@@ -413,6 +409,15 @@ void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set)
         if (index >= 0)
             covered[count++] = index;
     }
+    return count;
+}
+
+void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set) const
+{
+    if (!call || !callee || nRegs == 0)
+        return;
+    int covered[kMaxConventionLinks];
+    const int count = LinkedIndices(call, covered);
     if (count == 0) {
         AddInputRegs(callee, set);
         return;
@@ -458,6 +463,67 @@ void DataFlow::AddPartialChangedRegs(Proc *callee, BitSet &partial) const
         if (index >= 0 && IsPartialRegister(r))
             partial.Set(static_cast<uint32_t>(index));
     });
+}
+
+void DataFlow::FillCalleeIndices(const Proc *callee, CalleeIndices &to) const
+{
+    to.changed.clear();
+    to.partial.clear();
+    to.inputs.clear();
+    if (!callee || nRegs == 0)
+        return;
+    ScratchSet registers(static_cast<uint32_t>(nRegs));
+    callee->GetChangedRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
+        const int index = RegisterIndex(r);
+        if (index < 0)
+            return;
+        to.changed.push_back(index);
+        if (IsPartialRegister(r))
+            to.partial.push_back(index);
+    });
+    callee->GetInputRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
+        const int index = RegisterIndex(r);
+        if (index >= 0)
+            to.inputs.push_back(index);
+    });
+}
+
+const DataFlow::CalleeIndices &DataFlow::IndicesOfCallee(Proc *callee)
+{
+    if (!keepCallees_) {
+        FillCalleeIndices(callee, calleeScratch_);
+        return calleeScratch_;
+    }
+    const std::pair<uint32_t *, bool> slot = calleeSlots_.Insert(callee, calleeCount_ + 1);
+    if (!slot.second)
+        return calleeIndices_[*slot.first - 1];
+    if (calleeCount_ == calleeIndices_.size())
+        calleeIndices_.emplace_back();
+    CalleeIndices &entry = calleeIndices_[calleeCount_++];
+    FillCalleeIndices(callee, entry);
+    return entry;
+}
+
+void DataFlow::AddCallInputIndices(const ExprNode *call, const Proc *callee, const CalleeIndices &indices,
+                                   BitSet &set) const
+{
+    // As AddCallInputRegs, with the callee's input registers as indices.
+    if (!call || !callee || nRegs == 0)
+        return;
+    int covered[kMaxConventionLinks];
+    const int count = LinkedIndices(call, covered);
+    if (count == 0) {
+        for (int index : indices.inputs)
+            set.Set(static_cast<uint32_t>(index));
+        return;
+    }
+    if (callee->variadicRegisters)
+        return;
+    for (int index : indices.inputs)
+        if (std::find(covered, covered + count, index) == covered + count)
+            set.Set(static_cast<uint32_t>(index));
 }
 
 void DataFlow::ClearDefs()

@@ -13,6 +13,7 @@
 
 #include "foundation/GrowableArray.h"
 #include "ir/ExprNode.h"
+#include "ir/FlatMap.h"
 #include "ircore/Location.h"
 
 class Address;
@@ -173,6 +174,23 @@ public:
     void AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const;
     // Adds only the indices AddChangedRegs adds to `partial`.
     void AddPartialChangedRegs(Proc *callee, BitSet &partial) const;
+    // A callee's registers by location index, each list in register order
+    // (an index repeated where registers share a root): what
+    // AddChangedRegs adds, what it adds to `partial`, and what
+    // AddInputRegs adds.
+    struct CalleeIndices {
+        std::vector<int> changed;
+        std::vector<int> partial;
+        std::vector<int> inputs;
+    };
+    // The callee's indices. While ComputeStatementUseDef works they are
+    // worked out once per callee and kept until it ends (it changes no
+    // procedure's registers and no location index); otherwise at every
+    // call. The answer lasts until the next call of this function.
+    const CalleeIndices &IndicesOfCallee(Proc *callee);
+    // AddCallInputRegs from the callee's indices.
+    void AddCallInputIndices(const ExprNode *call, const Proc *callee, const CalleeIndices &indices,
+                             BitSet &set) const;
 
     // Reaching definitions by index (none outside 0 .. nLocs - 1).
     NodeDef *GetDef(int index) const;
@@ -531,6 +549,21 @@ private:
     uint32_t headersLeftCount_ = 0;
     uint32_t headersPerRecord_ = 1;       // BitSet headers in one record of the header pool
     std::vector<BitSet *> sparseSets_;    // sparse sets handed out: their lists are freed with the pools
+    // Puts a callee's indices into `to`.
+    void FillCalleeIndices(const Proc *callee, CalleeIndices &to) const;
+    // The indices a call's convention links stand for, into `covered`
+    // (kMaxConventionLinks entries); answers how many.
+    int LinkedIndices(const ExprNode *call, int *covered) const;
+    // The callees' indices kept while ComputeStatementUseDef works
+    // (keepCallees_): entry i of calleeIndices_ for the callee that
+    // calleeSlots_ maps to i + 1; the first calleeCount_ entries are in
+    // use, the others keep their room for the next pass. Emptied when the
+    // pass ends, so no entry outlives a change of a procedure's registers.
+    bool keepCallees_ = false;
+    FlatMap<const Proc *, uint32_t> calleeSlots_;
+    std::vector<CalleeIndices> calleeIndices_;
+    uint32_t calleeCount_ = 0;
+    CalleeIndices calleeScratch_; // the answer outside the pass
     // The records of the definitions nodeDefs lists, made one after the
     // other in blocks rather than each on its own (a deque keeps them where
     // they are as it grows).

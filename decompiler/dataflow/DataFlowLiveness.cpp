@@ -10,6 +10,7 @@
 // Per statement, last to first, from live = OUT of its block:
 //   liveout(s) := live                      live := U | (live - K)
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "decompiler/BasicBlock.h"
@@ -196,6 +197,21 @@ void DataFlow::ComputeStatementUseDef()
 {
     if (!usable_ || !proc)
         return;
+    // Each callee's registers by index are worked out once for the pass
+    // (IndicesOfCallee) and forgotten when it ends, also when an exception
+    // passes: nothing here changes a procedure's registers.
+    struct KeepCallees {
+        explicit KeepCallees(DataFlow &df) : df(df) { df.keepCallees_ = true; }
+        ~KeepCallees()
+        {
+            df.keepCallees_ = false;
+            df.calleeSlots_.Clear();
+            df.calleeCount_ = 0;
+        }
+        DataFlow &df;
+    } keep(*this);
+    // Current for the whole pass, not made so again for each tree.
+    CurrentDataFlowScope current(this);
     StatementIterator it(*proc);
     for (Statement *s = it.First(); s; s = it.Next()) {
         // Sets of a former pool are forgotten on the way (as ForgetSets
@@ -214,7 +230,7 @@ void DataFlow::ComputeStatementUseDef()
             AddAllRegisters(*tree->uses);
             AddAllRegisters(*tree->defs);
         } else {
-            ComputeUsesDefs(*tree, this);
+            FillUsesDefs(*tree, *this);
         }
     }
 }
@@ -309,12 +325,17 @@ void DataFlow::SolveBlocks()
     // of many blocks and many locations would cost their product per pass).
     const uint32_t members = static_cast<uint32_t>(nLocs);
     const bool sparse = BitSet::WordsFor(members) > kSparseSetWords;
+    // IN's list lives in room of a set's words, lent for the whole solve:
+    // room for every member a list holds before the set takes words, so
+    // that the block's IN is merged straight into it.
+    const uint32_t inRoomWords = BitSet::WordsFor(members);
+    std::unique_ptr<uint32_t[]> inRoom(sparse ? new uint32_t[inRoomWords] : nullptr);
     BitSet out(members);
     BitSet in(members);
     BitSet none(members);
     if (sparse) {
         out.InitSparse(members);
-        in.InitSparse(members);
+        in.InitSparse(members, inRoom.get(), inRoomWords);
         none.InitSparse(members);
     }
     const int count = proc->Analysis().blocks.Count();
@@ -373,28 +394,44 @@ void DataFlow::SolveBlocks()
             if (sparse && !out.sparse)
                 out.InitSparse(members);
             if (sparse && !in.sparse)
-                in.InitSparse(members);
-            // The first successor's IN is copied (the union with nothing),
-            // the others' joined to it.
-            out.ClearAll();
-            bool first = true;
-            for (BasicBlock *next : block->successors) {
-                if (!next || !next->liveIn)
-                    continue;
-                if (first) {
-                    if (next->liveIn->nbits != out.nbits)
-                        throw BitSetMismatch();
-                    out.CopyFrom(*next->liveIn);
-                    first = false;
-                } else {
-                    BitSet::Liveness(out, out, none, *next->liveIn);
+                in.InitSparse(members, inRoom.get(), inRoomWords);
+            // OUT is the one successor's IN as it stands, unless that is
+            // the block's own (written below before OUT is stored); else
+            // the first successor's IN is copied (the union with nothing)
+            // and the others' joined to it.
+            const BitSet *outSet = &out;
+            BasicBlock *only = nullptr;
+            int successors = 0;
+            for (BasicBlock *next : block->successors)
+                if (next && next->liveIn) {
+                    only = next;
+                    ++successors;
+                }
+            if (successors == 1 && only != block) {
+                if (only->liveIn->nbits != out.nbits)
+                    throw BitSetMismatch();
+                outSet = only->liveIn;
+            } else {
+                out.ClearAll();
+                bool first = true;
+                for (BasicBlock *next : block->successors) {
+                    if (!next || !next->liveIn)
+                        continue;
+                    if (first) {
+                        if (next->liveIn->nbits != out.nbits)
+                            throw BitSetMismatch();
+                        out.CopyFrom(*next->liveIn);
+                        first = false;
+                    } else {
+                        BitSet::Liveness(out, out, none, *next->liveIn);
+                    }
                 }
             }
-            BitSet::Liveness(in, out, *block->defRegs, *block->useRegs);
+            BitSet::Liveness(in, *outSet, *block->defRegs, *block->useRegs);
             const bool inChanged = !in.Equals(*block->liveIn);
-            if (inChanged || !out.Equals(*block->liveOut)) {
+            if (inChanged || !outSet->Equals(*block->liveOut)) {
                 CopyIntoRoom(*block->liveIn, in, [this](uint32_t words) { return NextWords(words); });
-                CopyIntoRoom(*block->liveOut, out, [this](uint32_t words) { return NextWords(words); });
+                CopyIntoRoom(*block->liveOut, *outSet, [this](uint32_t words) { return NextWords(words); });
                 changed = true;
             }
             if (inChanged && !everyPass)

@@ -108,8 +108,12 @@ Walk AddNodeUses(DataFlow &df, const ExprNode *n, BitSet &set)
     case kExprCall:
         if (n->left && n->left->kind == kExprSymbol) {
             if (Proc *callee = CalleeProc(n->left)) {
-                df.AddCallInputRegs(n, callee, set);
-                df.AddPartialChangedRegs(callee, set);
+                // AddCallInputRegs and AddPartialChangedRegs, from the
+                // callee's indices.
+                const DataFlow::CalleeIndices &indices = df.IndicesOfCallee(callee);
+                df.AddCallInputIndices(n, callee, indices, set);
+                for (int index : indices.partial)
+                    SetIndex(set, index);
             }
             return Walk::kSkipLeft;
         }
@@ -141,8 +145,11 @@ void AddNodeDefs(DataFlow &df, const ExprNode *n, BitSet &set)
         WriteDefs(df, n->left, set);
         break;
     case kExprCall:
-        if (Proc *callee = CalleeProc(n->left))
-            df.AddChangedRegs(callee, set, nullptr);
+        if (Proc *callee = CalleeProc(n->left)) {
+            // AddChangedRegs from the callee's indices.
+            for (int index : df.IndicesOfCallee(callee).changed)
+                SetIndex(set, index);
+        }
         else if ((!n->left || n->left->kind != kExprSymbol) && df.DefaultConvention())
             df.AddUnknownCallRegisters(set);
         break;
@@ -255,17 +262,23 @@ void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set)
 void ComputeUsesDefs(ExprTree &tree, DataFlow *dataFlow)
 {
     CurrentDataFlowScope current(dataFlow);
-    if (!tree.root || !dataFlow || !dataFlow->Usable())
+    if (dataFlow)
+        FillUsesDefs(tree, *dataFlow);
+}
+
+void FillUsesDefs(ExprTree &tree, DataFlow &dataFlow)
+{
+    if (!tree.root || !dataFlow.Usable())
         return;
-    tree.defs = dataFlow->NewBitSet();
-    tree.uses = dataFlow->NewBitSet();
+    tree.defs = dataFlow.NewBitSet();
+    tree.uses = dataFlow.NewBitSet();
     // Most trees share few nodes: one walk fills both sets. One that
     // shares many (or loops) is walked again, a walk per set, each
     // meeting every node once.
-    if (CollectUsesDefsUnrecorded(*dataFlow, tree.root, *tree.uses, *tree.defs))
+    if (CollectUsesDefsUnrecorded(dataFlow, tree.root, *tree.uses, *tree.defs))
         return;
-    CollectUses(*dataFlow, tree.root, *tree.uses);
-    CollectDefs(*dataFlow, tree.root, *tree.defs);
+    CollectUses(dataFlow, tree.root, *tree.uses);
+    CollectDefs(dataFlow, tree.root, *tree.defs);
 }
 
 namespace {

@@ -30,6 +30,9 @@ void CollectDefs(DataFlow &dataFlow, const ExprNode *tree, BitSet &set);
 // gives the tree new use and definition sets from it, filled as
 // CollectUses and CollectDefs fill them.
 void ComputeUsesDefs(ExprTree &tree, DataFlow *dataFlow);
+// The same for a caller that keeps `dataFlow` current over a whole pass
+// of trees: the current object is left as it is.
+void FillUsesDefs(ExprTree &tree, DataFlow &dataFlow);
 
 // Appends a Use (the location, block, statement and reading node) for
 // every read of the location in the tree, by the data-flow object's

@@ -249,7 +249,8 @@ TEST(BitSet, SparseSetsMatchWordSets)
             const BitSet &sy = mixed ? dense[y] : sparse[y];
             const BitSet &sz = mixed ? dense[z] : sparse[z];
             const uint32_t member = base + random() % spread + (run % 3) * 300;
-            const int op = static_cast<int>(random() % 12);
+            const int w = static_cast<int>(random() % kSlots);
+            const int op = static_cast<int>(random() % 13);
             SCOPED_TRACE("run " + std::to_string(run) + " step " + std::to_string(step) + " op " +
                          std::to_string(op));
             switch (op) {
@@ -287,6 +288,12 @@ TEST(BitSet, SparseSetsMatchWordSets)
             case 9:
                 BitSet::Liveness(sparse[x], sy, sz, sparse[x]);
                 BitSet::Liveness(dense[x], dense[y], dense[z], dense[x]);
+                break;
+            case 11:
+                // Into a set that may be none of the operands (the merge
+                // then goes straight into its list when it has room).
+                BitSet::Liveness(sparse[x], sy, sz, mixed ? dense[w] : sparse[w]);
+                BitSet::Liveness(dense[x], dense[y], dense[z], dense[w]);
                 break;
             case 10:
                 EXPECT_EQ(dense[x].Equals(dense[y]), sparse[x].Equals(sy));
