@@ -48,6 +48,7 @@ struct PlainRow {
     bool mode64 = false;        // only in mode 64
     ZydisMnemonic mnemonic[8] = {};     // by ModRM reg field (all alike for most)
     ZydisMnemonic wide = ZYDIS_MNEMONIC_INVALID;  // with REX.W, when the name changes
+    uint8_t habits = 0;         // bit 0 (mode 32), bit 1 (mode 64): udis86's table has a row for the opcode
 };
 
 const ZydisMnemonic kAlu[8] = {ZYDIS_MNEMONIC_ADD, ZYDIS_MNEMONIC_OR,  ZYDIS_MNEMONIC_ADC, ZYDIS_MNEMONIC_SBB,
@@ -232,6 +233,23 @@ std::vector<PlainRow> MakeRows()
     set(0x100 + 0xB7, kRegRm, ZYDIS_MNEMONIC_MOVZX).rmBits = 16;
     set(0x100 + 0xBE, kRegRm, ZYDIS_MNEMONIC_MOVSX).rmBits = 8;
     set(0x100 + 0xBF, kRegRm, ZYDIS_MNEMONIC_MOVSX).rmBits = 16;
+    // Which opcodes udis86's table of printing habits has rows for, in
+    // any form (reg field or none, register or memory operand).
+    for (int opcode = 0; opcode < 0x200; ++opcode) {
+        PlainRow &row = rows[static_cast<size_t>(opcode)];
+        if (row.layout == kNotPlain)
+            continue;
+        for (uint32_t reg = 0; reg <= 8; ++reg) {
+            for (uint32_t memory = 0; memory < 2; ++memory) {
+                const uint32_t key = (opcode >= 0x100 ? uint32_t(ZYDIS_OPCODE_MAP_0F) << 16 : 0) |
+                                     uint32_t(opcode & 0xFF) << 8 | reg << 4 | memory << 3;
+                if (Udis86FindOpcodeRow(key, 32))
+                    row.habits |= 1;
+                if (Udis86FindOpcodeRow(key, 64))
+                    row.habits |= 2;
+            }
+        }
+    }
     return rows;
 }
 
@@ -275,10 +293,15 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
     static const std::vector<PlainRow> rows = MakeRows();
     if (!bytes || available <= 0 || (mode != 32 && mode != 64))
         return false;
-    // Read from a copy: an instruction longer than the bytes given is none.
+    // Fewer bytes than the longest form are read from a copy: an
+    // instruction longer than the bytes given is none.
     uint8_t copy[16] = {};
-    memcpy(copy, bytes, static_cast<size_t>(available < 16 ? available : 16));
-    const uint8_t *b = copy;
+    const uint8_t *start = bytes;
+    if (available < 16) {
+        memcpy(copy, bytes, static_cast<size_t>(available));
+        start = copy;
+    }
+    const uint8_t *b = start;
     unsigned rex = 0;
     if (mode == 64 && (b[0] & 0xF0) == 0x40)
         rex = *b++;
@@ -293,23 +316,39 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
     const unsigned size = row.size == kByte ? 8 : row.size == kStack ? (mode == 64 ? 64 : 32) : rexW ? 64 : 32;
     const unsigned addressBits = mode == 64 ? 64 : 32;
 
-    // The ModRM operands: the reg field's register and the r/m operand.
-    const bool hasModrm = row.layout == kRmReg || row.layout == kRegRm || row.layout == kRmImm ||
-                          row.layout == kRegRmImm || row.layout == kRm;
-    X86OperandForm reg, rm;
+    // Where each operand prints: the reg field's register, the r/m
+    // operand, the immediate (-1: none).
+    int regAt = -1, rmAt = -1, immAt = -1, count = 0;
+    switch (row.layout) {
+    case kNoOperands: break;
+    case kRmReg: rmAt = 0; regAt = 1; count = 2; break;
+    case kRegRm: regAt = 0; rmAt = 1; count = 2; break;
+    case kRmImm: rmAt = 0; immAt = 1; count = 2; break;
+    case kRegRmImm: regAt = 0; rmAt = 1; immAt = 2; count = 3; break;
+    case kRm: rmAt = 0; count = 1; break;
+    case kOpcodeReg: regAt = 0; count = 1; break;
+    case kOpcodeRegImm:
+    case kAccImm: regAt = 0; immAt = 1; count = 2; break;
+    case kImm:
+    case kRelative: immAt = 0; count = 1; break;
+    default: return false;
+    }
+    for (int i = 0; i < count; ++i)
+        out.forms[i] = X86OperandForm();
+
     unsigned regField = 8;
     bool memory = false;
-    if (hasModrm) {
+    const unsigned rmBits = row.rmBits ? row.rmBits : size;
+    if (rmAt >= 0) {
         const uint8_t modrm = *b++;
         const unsigned mod = modrm >> 6, rmField = modrm & 7;
         regField = (modrm >> 3) & 7;
         if (!(row.regs & (1u << regField)) || (row.memoryOnly && mod == 3))
             return false;
-        reg.kind = X86OperandForm::kRegister;
-        reg.reg = Gpr(size, regField | ((rex & 4) ? 8 : 0), rex != 0);
-        const unsigned rmBits = row.rmBits ? row.rmBits : size;
+        if (regAt >= 0)
+            out.forms[regAt].reg = Gpr(size, regField | ((rex & 4) ? 8 : 0), rex != 0);
+        X86OperandForm &rm = out.forms[rmAt];
         if (mod == 3) {
-            rm.kind = X86OperandForm::kRegister;
             rm.reg = Gpr(rmBits, rmField | ((rex & 1) ? 8 : 0), rex != 0);
         } else {
             memory = true;
@@ -365,16 +404,20 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
             }
             // The size word the text gives a memory operand no register
             // operand of its size tells (an address has none).
-            if (!row.agen && (row.layout == kRmImm || row.layout == kRm || rmBits != size))
+            if (!row.agen && (regAt < 0 || rmBits != size))
                 rm.sizeWord = static_cast<uint8_t>(SizeWordOf(rmBits));
         }
+    } else if (row.layout == kOpcodeReg || row.layout == kOpcodeRegImm) {
+        out.forms[regAt].reg = Gpr(size, (opcode & 7) | ((rex & 1) ? 8 : 0), rex != 0);
+    } else if (row.layout == kAccImm) {
+        out.forms[regAt].reg = Gpr(size, 0, rex != 0);
     }
 
     // The immediate, as the text prints it.
-    X86OperandForm imm;
-    imm.kind = X86OperandForm::kImmediate;
     unsigned immBits = 0;
-    if (row.imm != kNoImm) {
+    if (immAt >= 0) {
+        X86OperandForm &imm = out.forms[immAt];
+        imm.kind = X86OperandForm::kImmediate;
         immBits = row.imm == kImm8 ? 8 : row.imm == kImm16 ? 16 : row.imm == kImmWide && rexW ? 64 : 32;
         uint64_t value = 0;
         for (unsigned i = 0; i < immBits / 8; ++i)
@@ -382,8 +425,8 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
         b += immBits / 8;
         if (row.layout == kRelative) {
             const int64_t relative = immBits == 8 ? int64_t(int8_t(value)) : int64_t(int32_t(value));
-            const int length = static_cast<int>(b - copy);
-            uint64_t target = address + static_cast<uint64_t>(length) + static_cast<uint64_t>(relative);
+            const uint64_t target =
+                address + static_cast<uint64_t>(b - start) + static_cast<uint64_t>(relative);
             imm.value = mode == 64 ? target : LowBits(target, 32);
         } else if (row.signedImm) {
             const int64_t extended = immBits == 8 ? int64_t(int8_t(value)) : immBits == 16 ? int64_t(int16_t(value))
@@ -393,48 +436,18 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
             imm.value = LowBits(value, immBits);
         }
     }
-    const int length = static_cast<int>(b - copy);
+    const int length = static_cast<int>(b - start);
     if (length > available)
         return false;
-
     out.length = length;
     out.mnemonic = rexW && row.wide != ZYDIS_MNEMONIC_INVALID ? row.wide : row.mnemonic[regField & 7];
-    int count = 0;
-    switch (row.layout) {
-    case kNoOperands: break;
-    case kRmReg: out.forms[count++] = rm; out.forms[count++] = reg; break;
-    case kRegRm: out.forms[count++] = reg; out.forms[count++] = rm; break;
-    case kRmImm: out.forms[count++] = rm; out.forms[count++] = imm; break;
-    case kRegRmImm: out.forms[count++] = reg; out.forms[count++] = rm; out.forms[count++] = imm; break;
-    case kRm: out.forms[count++] = rm; break;
-    case kOpcodeReg:
-    case kOpcodeRegImm: {
-        X86OperandForm &f = out.forms[count++];
-        f = X86OperandForm();
-        f.reg = Gpr(size, (opcode & 7) | ((rex & 1) ? 8 : 0), rex != 0);
-        if (row.layout == kOpcodeRegImm)
-            out.forms[count++] = imm;
-        break;
-    }
-    case kAccImm: {
-        X86OperandForm &f = out.forms[count++];
-        f = X86OperandForm();
-        f.reg = Gpr(size, 0, rex != 0);
-        out.forms[count++] = imm;
-        break;
-    }
-    case kImm:
-    case kRelative: out.forms[count++] = imm; break;
-    default: return false;
-    }
     out.count = count;
 
     // udis86's table of printing habits: where it has a row for the
     // opcode, its size words replace those of the general rule.
-    if (memory || row.imm != kNoImm) {
+    if ((memory || immAt >= 0) && (row.habits & (mode == 64 ? 2 : 1))) {
         const uint32_t key = (opcode >= 0x100 ? uint32_t(ZYDIS_OPCODE_MAP_0F) << 16 : 0) |
-                             uint32_t(opcode & 0xFF) << 8 | (hasModrm ? regField : 8u) << 4 |
-                             (memory ? 1u : 0u) << 3;
+                             uint32_t(opcode & 0xFF) << 8 | regField << 4 | (memory ? 1u : 0u) << 3;
         if (const Udis86OpcodeRow *habit = Udis86FindOpcodeRow(key, mode)) {
             if (habit->cast != kSameCast) {
                 for (int i = 0; i < count; ++i) {
@@ -443,7 +456,7 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
                     if (f.kind == X86OperandForm::kMemory) {
                         if (cast && row.agen)
                             return false; // the address's size word: left to the decoder
-                        f.sizeWord = cast ? static_cast<uint8_t>(SizeWordOf(row.rmBits ? row.rmBits : size)) : 0;
+                        f.sizeWord = cast ? static_cast<uint8_t>(SizeWordOf(rmBits)) : 0;
                     } else if (f.kind == X86OperandForm::kImmediate) {
                         f.sizeWord = cast ? static_cast<uint8_t>(SizeWordOf(immBits)) : 0;
                     }
