@@ -46,6 +46,8 @@ struct PlainRow {
     bool noRex = false;         // no REX byte
     bool needsW = false;        // only with REX.W (movsxd)
     bool mode64 = false;        // only in mode 64
+    bool nearBranch = false;    // a memory operand prints its size word and "near" (FF /2, /4)
+    bool hiddenReg = false;     // a register operand of the r/m's size is there but not printed (0F 1F)
     ZydisMnemonic mnemonic[8] = {};     // by ModRM reg field (all alike for most)
     ZydisMnemonic wide = ZYDIS_MNEMONIC_INVALID;  // with REX.W, when the name changes
     uint8_t habits = 0;         // bit 0 (mode 32), bit 1 (mode 64): udis86's table has a row for the opcode
@@ -216,6 +218,17 @@ std::vector<PlainRow> MakeRows()
         iz.imm = kImm32;
         iz.signedImm = true;
     }
+    {
+        const ZydisMnemonic branches[8] = {ZYDIS_MNEMONIC_INVALID, ZYDIS_MNEMONIC_INVALID, ZYDIS_MNEMONIC_CALL,
+                                           ZYDIS_MNEMONIC_INVALID, ZYDIS_MNEMONIC_JMP};
+        PlainRow &row = group(0xFF, kRm, branches);
+        row.size = kStack;
+        row.nearBranch = true;
+    }
+    {
+        const ZydisMnemonic nopOnly[8] = {ZYDIS_MNEMONIC_NOP};
+        group(0x100 + 0x1F, kRm, nopOnly).hiddenReg = true;
+    }
     for (int op = 0x40; op <= 0x4F; ++op)
         set(0x100 + op, kRegRm, kCmov[op & 15]);
     for (int op = 0x80; op <= 0x8F; ++op) {
@@ -300,6 +313,15 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
     if (available < 16) {
         memcpy(copy, bytes, static_cast<size_t>(available));
         start = copy;
+    }
+    // endbr64 and endbr32 (F3 0F 1E FA, FB): no operation, no operands.
+    if (start[0] == 0xF3 && start[1] == 0x0F && start[2] == 0x1E && (start[3] == 0xFA || start[3] == 0xFB)) {
+        if (available < 4)
+            return false;
+        out.length = 4;
+        out.mnemonic = start[3] == 0xFA ? ZYDIS_MNEMONIC_ENDBR64 : ZYDIS_MNEMONIC_ENDBR32;
+        out.count = 0;
+        return true;
     }
     const uint8_t *b = start;
     unsigned rex = 0;
@@ -403,9 +425,11 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
                 }
             }
             // The size word the text gives a memory operand no register
-            // operand of its size tells (an address has none).
-            if (!row.agen && (regAt < 0 || rmBits != size))
+            // operand of its size tells (an address has none); a branch
+            // through memory says "near" after it.
+            if (!row.agen && !row.hiddenReg && (regAt < 0 || rmBits != size))
                 rm.sizeWord = static_cast<uint8_t>(SizeWordOf(rmBits));
+            rm.distance = row.nearBranch;
         }
     } else if (row.layout == kOpcodeReg || row.layout == kOpcodeRegImm) {
         out.forms[regAt].reg = Gpr(size, (opcode & 7) | ((rex & 1) ? 8 : 0), rex != 0);
@@ -457,6 +481,7 @@ bool X86PlainForms(const uint8_t *bytes, int available, int mode, uint64_t addre
                         if (cast && row.agen)
                             return false; // the address's size word: left to the decoder
                         f.sizeWord = cast ? static_cast<uint8_t>(SizeWordOf(rmBits)) : 0;
+                        f.distance = cast && row.nearBranch;
                     } else if (f.kind == X86OperandForm::kImmediate) {
                         f.sizeWord = cast ? static_cast<uint8_t>(SizeWordOf(immBits)) : 0;
                     }

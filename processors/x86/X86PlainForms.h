@@ -20,7 +20,8 @@ struct X86PlainInsn {
 // The length, mnemonic and printed operand forms of the instructions of a
 // fixed set of opcodes (ALU, mov, lea, push, pop, test, imul, movzx,
 // movsx, movsxd, cmov, setcc, shifts by a number, calls, jumps and returns
-// by a number or none, leave, cdq, cwde, nop) without a prefix but one REX
+// by a number or none, calls and jumps through a register or memory, leave,
+// cdq, cwde, nop, endbr64 and endbr32) without a prefix but one REX
 // byte in mode 64, read from at most `available` bytes at `address` in
 // `mode` (32 or 64); false for any other bytes. Where it answers, the
 // decoder decodes the bytes to the same length and mnemonic, prints no

@@ -2436,6 +2436,9 @@ bool TranslatePlain(X86Processor &cpu, InsnCode &code, const X86PlainInsn &plain
     const X86Class cls = row ? row->cls : X86Class::kNone;
     if (cls != X86Class::kNone && !TranslatesForms(cls))
         return false;
+    for (int i = 0; i < plain.count; ++i)
+        if (plain.forms[i].distance && cls != X86Class::kCall && cls != X86Class::kJmp)
+            return false;
     code.length = plain.length;
     code.floatStack = InsnCode::kFloatStackNone;
     code.floatPush = 0;
@@ -2475,9 +2478,6 @@ bool X86Processor::DecodedForms(X86PlainInsn &out)
     int count = 0;
     if (!ReadForms(*this, u, info, pfx, forms, count) || count > 3)
         return false;
-    for (int i = 0; i < count; ++i)
-        if (forms[i].distance)
-            return false;
     out.length = static_cast<int>(u.inp_ctr);
     out.mnemonic = u.insn.mnemonic;
     out.count = count;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "processors/Instruction.h"
 #include "processors/ProcessorRegistry.h"
@@ -85,6 +86,25 @@ TEST(X86PlainFormsTest, AgreesWithTheDecoderWhereItAnswers)
             ++answered;
     }
     EXPECT_GT(answered, 50000);
+}
+
+// Forms random bytes rarely make, each in both modes: endbr64, endbr32,
+// calls and jumps through memory and registers, the long no-operation.
+TEST(X86PlainFormsTest, RareFormsAgreeWithTheDecoder)
+{
+    const std::vector<std::vector<uint8_t>> cases = {
+        {0xF3, 0x0F, 0x1E, 0xFA}, {0xF3, 0x0F, 0x1E, 0xFB},
+        {0xFF, 0x25, 0x10, 0x20, 0x30, 0x00}, {0xFF, 0x15, 0xF0, 0xFF, 0xFF, 0xFF},
+        {0xFF, 0x93, 0x10, 0x01, 0x00, 0x00}, {0xFF, 0xE0}, {0xFF, 0xD0}, {0x41, 0xFF, 0xD4},
+        {0x0F, 0x1F, 0x44, 0x00, 0x00}, {0x0F, 0x1F, 0x80, 0x00, 0x00, 0x00, 0x00}, {0x0F, 0x1F, 0x00},
+    };
+    for (const std::vector<uint8_t> &bytes : cases) {
+        for (int mode : {32, 64}) {
+            if (mode == 32 && bytes[0] == 0x41)
+                continue; // a REX byte only in mode 64
+            EXPECT_TRUE(Agrees(bytes.data(), static_cast<int>(bytes.size()), mode, 0x401000)) << mode;
+        }
+    }
 }
 
 // An instruction cut short by the bytes given is none; the same bytes whole
