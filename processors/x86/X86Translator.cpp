@@ -2424,18 +2424,31 @@ bool TranslateDecoded(X86Processor &cpu, InsnCode &code, const ud &u)
 // false when the decoder's reading has to be made, with `code` untouched.
 bool TranslatePlain(X86Processor &cpu, InsnCode &code, const X86PlainInsn &plain)
 {
-    if (!cpu.KnowsFormRegisters(plain))
+    // Each mnemonic's spelling and row, when its forms can be translated
+    // (a spelling, no blank in it, a class read from forms or none): made
+    // once from constant tables, so it never changes.
+    struct Plain {
+        const char *name = nullptr;  // null: through the decoder
+        const X86MnemonicRow *row = nullptr;
+    };
+    static const std::vector<Plain> plainRows = [] {
+        std::vector<Plain> made(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1);
+        for (size_t m = 0; m < made.size(); ++m) {
+            const ZydisMnemonic mnemonic = static_cast<ZydisMnemonic>(m);
+            const char *name = Udis86MnemonicName(mnemonic);
+            bool spaced = false;
+            const X86MnemonicRow *row = name[0] ? RowOfMnemonic(mnemonic, name, spaced) : nullptr;
+            const X86Class cls = row ? row->cls : X86Class::kNone;
+            if (name[0] && !spaced && (cls == X86Class::kNone || TranslatesForms(cls)))
+                made[m] = Plain{name, row};
+        }
+        return made;
+    }();
+    const size_t m = static_cast<size_t>(plain.mnemonic);
+    if (m >= plainRows.size() || !plainRows[m].name || !cpu.KnowsFormRegisters(plain))
         return false;
-    const char *name = Udis86MnemonicName(plain.mnemonic);
-    if (!name[0])
-        return false;
-    bool spaced = false;
-    const X86MnemonicRow *row = RowOfMnemonic(plain.mnemonic, name, spaced);
-    if (spaced)
-        return false;
+    const X86MnemonicRow *row = plainRows[m].row;
     const X86Class cls = row ? row->cls : X86Class::kNone;
-    if (cls != X86Class::kNone && !TranslatesForms(cls))
-        return false;
     for (int i = 0; i < plain.count; ++i)
         if (plain.forms[i].distance && cls != X86Class::kCall && cls != X86Class::kJmp)
             return false;
@@ -2443,7 +2456,7 @@ bool TranslatePlain(X86Processor &cpu, InsnCode &code, const X86PlainInsn &plain
     code.floatStack = InsnCode::kFloatStackNone;
     code.floatPush = 0;
     code.floatNeed = 0;
-    return TranslateForms(cpu, code, row, name, plain.forms, plain.count);
+    return TranslateForms(cpu, code, row, plainRows[m].name, plain.forms, plain.count);
 }
 
 } // namespace
