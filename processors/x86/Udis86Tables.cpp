@@ -223,6 +223,15 @@ const Udis86OpcodeRow* FindRow(uint32_t key, int mode)
     return index.Find(key | (mode == 64 ? 0x80000000u : 0));
 }
 
+}  // namespace
+
+const Udis86OpcodeRow* Udis86FindOpcodeRow(uint32_t key, int mode)
+{
+    return FindRow(key, mode);
+}
+
+namespace {
+
 bool HasNonMandatoryPrefix(const ZydisDecodedInstruction& in, uint8_t value)
 {
     for (unsigned i = 0; i < in.raw.prefix_count && i < ZYDIS_MAX_INSTRUCTION_LENGTH; ++i)

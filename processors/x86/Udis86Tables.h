@@ -49,6 +49,9 @@ struct Udis86OpcodeRow
 };
 extern const Udis86OpcodeRow kUdis86OpcodeRows[];
 extern const size_t kUdis86OpcodeRowCount;
+// The row of that key in `mode` (32 or 64) that Udis86Describe applies;
+// none when the general rules hold.
+const Udis86OpcodeRow* Udis86FindOpcodeRow(uint32_t key, int mode);
 
 // What the legacy prefixes of an instruction were, in udis86's terms.
 struct Udis86Prefixes

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "processors/Processor.h"
+#include "processors/x86/X86PlainForms.h"
 
 class CallingConvention;
 class CompilerInfo;
@@ -94,6 +95,13 @@ public:
     // instruction without a translation stays untranslated. Answers true.
     bool GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t length,
                       PoolAllocator *nodePool, PoolAllocator *locPool) override;
+    // The length, mnemonic and printed operand forms the translation reads
+    // of the instruction the decoder holds (Decode); false when it reads
+    // the text instead, or more than three operands print.
+    bool DecodedForms(X86PlainInsn &out);
+    // Whether the translation knows every register the forms name (the
+    // check ReadForms makes of the decoder's operands).
+    bool KnowsFormRegisters(const X86PlainInsn &plain);
     // Fills `code` from the split text of `insn`; true (and the translated
     // flag set) when micro-instructions were made. Nothing is kept when a
     // record cannot be made.

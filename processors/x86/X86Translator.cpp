@@ -102,6 +102,8 @@
 #include "ircore/MicroInstruction.h"
 #include "processors/x86/Udis86.h"
 #include "processors/x86/Udis86Tables.h"
+#include "processors/x86/X86OperandForm.h"
+#include "processors/x86/X86PlainForms.h"
 #include "processors/x86/X86RegisterTable.h"
 #include "processors/x86/X86TranslationTable.h"
 
@@ -221,28 +223,7 @@ inline const RegisterName &LookUpRegister(X86Processor &cpu, ZydisRegister reg)
     return table.names[r <= static_cast<size_t>(ZYDIS_REGISTER_MAX_VALUE) ? r : 0];
 }
 
-// One operand of a decoded instruction in the terms of the text the decoder
-// would print for it ("dword [ebx+esi*4+0x10]", "eax", "0x10"), read from
-// the decoder's operand instead of from that text. Only operands whose text
-// the operand parser reads as registers, numbers and sums are described;
-// any other makes the instruction go through its text.
-struct OperandForm {
-    enum Kind : uint8_t { kRegister, kImmediate, kMemory };
-    Kind kind = kRegister;
-    uint8_t sizeWord = 0;      // bytes of the printed size word; 0 for none
-    bool distance = false;     // "near" or "far" printed after the size word
-    bool far = false;          // ... and it is "far"
-    bool segment = false;      // a flat segment ("ds:") printed in the address
-    ZydisRegister reg = ZYDIS_REGISTER_NONE;    // register operand
-    ZydisRegister base = ZYDIS_REGISTER_NONE;   // memory: base, index
-    ZydisRegister index = ZYDIS_REGISTER_NONE;
-    uint8_t scale = 0;         // printed scale ("*4"), 0 for none
-    bool rip = false;          // the base is rip (or eip in 64-bit code)
-    bool hasDisp = false;      // memory: a displacement is printed
-    bool minus = false;        // ... after "-"
-    bool plus = false;         // ... after "+"
-    uint64_t value = 0;        // immediate, or the displacement's printed digits
-};
+using OperandForm = X86OperandForm;
 
 // The printed size word of `bits` in bytes: 0 when none is printed, -1 for
 // one that only the text path reads ("tword", the x87's extended double).
@@ -408,13 +389,7 @@ bool ReadForms(X86Processor &cpu, const ud &u, const Udis86InsnInfo &info, const
     return true;
 }
 
-bool SameForm(const OperandForm &a, const OperandForm &b)
-{
-    return a.kind == b.kind && a.sizeWord == b.sizeWord && a.distance == b.distance && a.far == b.far &&
-           a.segment == b.segment && a.reg == b.reg && a.base == b.base && a.index == b.index &&
-           a.scale == b.scale && a.hasDisp == b.hasDisp && a.minus == b.minus && a.plus == b.plus &&
-           a.value == b.value;
-}
+bool SameForm(const OperandForm &a, const OperandForm &b) { return SameX86OperandForm(a, b); }
 
 // One translation: the processor, the record being filled and whether any
 // record could not be made.
@@ -2388,6 +2363,26 @@ const X86MnemonicRow *RowOfMnemonic(ZydisMnemonic mnemonic, const char *name, bo
     return FindX86Mnemonic(name);
 }
 
+// The translation of an instruction from its mnemonic's row (none: no
+// translation) and printed operand forms: micro-instructions in `code`, or
+// none and the instruction untranslated. True.
+bool TranslateForms(X86Processor &cpu, InsnCode &code, const X86MnemonicRow *row, const char *mnemonic,
+                    const OperandForm *forms, int count)
+{
+    code.items.RemoveAll();
+    code.translated = 0;
+    if (!row || row->cls == X86Class::kNone)
+        return true; // no translation (only "rep stos" and "rep movs" have one)
+    Translator translator(cpu, code);
+    bool made = translator.Run(*row, mnemonic, forms, count);
+    if (!made || translator.Failed() || code.Count() == 0) {
+        code.items.RemoveAll();
+        return true;
+    }
+    code.translated = 1;
+    return true;
+}
+
 // Translates the instruction in the decoder state from its operands, as
 // TranslateInsn would translate its text; false when the text has to be
 // read (prefix words, operands the forms do not describe, classes that
@@ -2421,19 +2416,89 @@ bool TranslateDecoded(X86Processor &cpu, InsnCode &code, const ud &u)
             if (forms[i].distance && cls != X86Class::kCall && cls != X86Class::kJmp)
                 return false;
     }
-    code.items.RemoveAll();
-    code.translated = 0;
-    if (cls == X86Class::kNone)
-        return true; // no translation (only "rep stos" and "rep movs" have one)
-    Translator translator(cpu, code);
-    bool made = translator.Run(*row, info.mnemonic, forms, count);
-    if (!made || translator.Failed() || code.Count() == 0) {
-        code.items.RemoveAll();
-        return true;
+    return TranslateForms(cpu, code, row, info.mnemonic, forms, count);
+}
+
+// Translates the instruction X86PlainForms read from its bytes as
+// TranslateDecoded translates the decoder's reading of the same bytes;
+// false when the decoder's reading has to be made, with `code` untouched.
+bool TranslatePlain(X86Processor &cpu, InsnCode &code, const X86PlainInsn &plain)
+{
+    // Each mnemonic's spelling and row, when its forms can be translated
+    // (a spelling, no blank in it, a class read from forms or none): made
+    // once from constant tables, so it never changes.
+    struct Plain {
+        const char *name = nullptr;  // null: through the decoder
+        const X86MnemonicRow *row = nullptr;
+    };
+    static const std::vector<Plain> plainRows = [] {
+        std::vector<Plain> made(static_cast<size_t>(ZYDIS_MNEMONIC_MAX_VALUE) + 1);
+        for (size_t m = 0; m < made.size(); ++m) {
+            const ZydisMnemonic mnemonic = static_cast<ZydisMnemonic>(m);
+            const char *name = Udis86MnemonicName(mnemonic);
+            bool spaced = false;
+            const X86MnemonicRow *row = name[0] ? RowOfMnemonic(mnemonic, name, spaced) : nullptr;
+            const X86Class cls = row ? row->cls : X86Class::kNone;
+            if (name[0] && !spaced && (cls == X86Class::kNone || TranslatesForms(cls)))
+                made[m] = Plain{name, row};
+        }
+        return made;
+    }();
+    const size_t m = static_cast<size_t>(plain.mnemonic);
+    if (m >= plainRows.size() || !plainRows[m].name || !cpu.KnowsFormRegisters(plain))
+        return false;
+    const X86MnemonicRow *row = plainRows[m].row;
+    const X86Class cls = row ? row->cls : X86Class::kNone;
+    for (int i = 0; i < plain.count; ++i)
+        if (plain.forms[i].distance && cls != X86Class::kCall && cls != X86Class::kJmp)
+            return false;
+    code.length = plain.length;
+    code.floatStack = InsnCode::kFloatStackNone;
+    code.floatPush = 0;
+    code.floatNeed = 0;
+    return TranslateForms(cpu, code, row, plainRows[m].name, plain.forms, plain.count);
+}
+
+} // namespace
+
+bool X86Processor::KnowsFormRegisters(const X86PlainInsn &plain)
+{
+    for (int i = 0; i < plain.count; ++i) {
+        const OperandForm &f = plain.forms[i];
+        if (f.kind == OperandForm::kRegister && LookUpRegister(*this, f.reg).number < 0)
+            return false;
+        if (f.kind == OperandForm::kMemory) {
+            if (f.base != ZYDIS_REGISTER_NONE && !f.rip && LookUpRegister(*this, f.base).number < 0)
+                return false;
+            if (f.index != ZYDIS_REGISTER_NONE && LookUpRegister(*this, f.index).number < 0)
+                return false;
+            if (f.rip && !f.minus && !f.plus)
+                return false;
+        }
     }
-    code.translated = 1;
     return true;
 }
+
+bool X86Processor::DecodedForms(X86PlainInsn &out)
+{
+    const ud &u = DecoderState();
+    const Udis86InsnInfo info = Udis86Describe(u.insn, u.operand, u.dis_mode);
+    const Udis86Prefixes pfx = Udis86ReadPrefixes(u.insn);
+    if (info.printO16 || info.printAdr || pfx.lock || (info.isString && (pfx.rep || pfx.repne)) ||
+        info.st0First || !info.mnemonic || !info.mnemonic[0] || info.mnemonic != Udis86MnemonicName(u.insn.mnemonic))
+        return false;
+    OperandForm forms[Instruction::kMaxOperands];
+    int count = 0;
+    if (!ReadForms(*this, u, info, pfx, forms, count) || count > 3)
+        return false;
+    out.length = static_cast<int>(u.inp_ctr);
+    out.mnemonic = u.insn.mnemonic;
+    out.count = count;
+    std::copy(forms, forms + count, out.forms);
+    return true;
+}
+
+namespace {
 
 // The effect of an x87 instruction on the register stack: the registers it
 // pushes (negative: pops) and the values it reads below the top.
@@ -2538,6 +2603,11 @@ bool X86Processor::GenerateCode(InsnCode &code, const uint8_t *bytes, uint16_t l
     // Only the bytes the caller gave are read.
     const int available = length < Instruction::kByteCount ? length : Instruction::kByteCount;
     const int mode = is64 ? 64 : 32;
+    // The most common instructions are read from their bytes (none of
+    // them touches the x87 stack), the others through the decoder.
+    X86PlainInsn plain;
+    if (X86PlainForms(bytes, available, mode, code.address.Value(), plain) && TranslatePlain(*this, code, plain))
+        return true;
     int decoded = Decode(bytes, mode, code.address, available);
     if (decoded <= 0)
         return true;
