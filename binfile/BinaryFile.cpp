@@ -170,6 +170,19 @@ void BinaryFile::ApplyPatches(uint32_t from, uint8_t *out, uint32_t n) const
         out[(*it >> 8) - from] = static_cast<uint8_t>(*it);
 }
 
+const uint8_t *BinaryFile::HeldBytes(uint32_t offset, uint32_t n) const
+{
+    if (!file || !wholeFile_ || offset > wholeLength_ || n > wholeLength_ - offset)
+        return nullptr;
+    if (!patches_.empty()) {
+        SettlePatches();
+        auto it = std::lower_bound(patches_.begin(), patches_.end(), static_cast<uint64_t>(offset) << 8);
+        if (it != patches_.end() && (*it >> 8) < static_cast<uint64_t>(offset) + n)
+            return nullptr;
+    }
+    return window_.data() + offset;
+}
+
 uint32_t BinaryFile::Read(void *buffer, uint32_t n)
 {
     if (!file || !buffer || n == 0)

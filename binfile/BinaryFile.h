@@ -69,6 +69,12 @@ public:
     // the file (and a bounded backlog): patches past that are dropped.
     void PatchBytes(uint32_t offset, const uint8_t *bytes, uint32_t n);
     bool HasPatches() const { return !patches_.empty(); }
+    // The `n` bytes at `offset` as a read would give them, in place, when
+    // the file is held whole in memory and no patch lies over them; null
+    // otherwise (read them then). They stay in place until the file is
+    // closed: a file held whole is not read again, and patches are laid
+    // over reads, never written into the held bytes.
+    const uint8_t *HeldBytes(uint32_t offset, uint32_t n) const;
     // Distinct bytes patched (for tests).
     size_t PatchedByteCount() const
     {

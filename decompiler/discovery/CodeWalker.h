@@ -15,6 +15,7 @@
 #include "decompiler/discovery/StringStarts.h"
 #include "decompiler/discovery/WalkRecords.h"
 #include "foundation/Address.h"
+#include "foundation/GlobalAllocator.h"
 #include "foundation/GrowableArray.h"
 #include "foundation/PagedAddrTable.h"
 #include "foundation/PoolAllocator.h"
@@ -268,7 +269,9 @@ private:
     // Every branch and block made since the last reset (the blocks with
     // the exit blocks), destroyed by Reset. Kept in vectors: they grow with
     // the file, and growing by a fixed step would copy them over and over.
-    std::vector<WalkBranch *> madeBranches_;
+    // Their room is not cleared (every entry is pushed before it is read):
+    // on a large file they grow to megabytes, copied at each doubling.
+    std::vector<WalkBranch *, UnclearedAllocator<WalkBranch *>> madeBranches_;
     // The jumps walked to a label, direct or through a table (a jump found
     // again after a table gained targets may be noted twice): each note
     // names the jump and the label's note before it (its number plus one;
@@ -277,7 +280,7 @@ private:
         Address from;
         uint32_t earlier;
     };
-    std::vector<JumpNote> jumpNotes_;
+    std::vector<JumpNote, UnclearedAllocator<JumpNote>> jumpNotes_; // pushed before read, as above
     // Table jumps whose base register's value was found while code was
     // still queued: that code may reach the jump with another value, so
     // they are recognised again once the worklist is empty.
@@ -287,7 +290,7 @@ private:
     // BuildBlockGraph's work stack and split addresses, kept between calls.
     std::vector<Address> splitStack_;
     AddressMarks splitDone_;
-    std::vector<WalkBlock *> madeBlocks_;
+    std::vector<WalkBlock *, UnclearedAllocator<WalkBlock *>> madeBlocks_; // as madeBranches_
     PoolAllocator labelPool_;
     PoolAllocator branchPool_;
     PoolAllocator blockPool_;

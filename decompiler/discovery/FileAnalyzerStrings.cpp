@@ -25,43 +25,60 @@ const int kMinReferencedString = CodeWalker::kNamedStringAbove;
 // Sections whose bytes may hold strings.
 const uint32_t kStringSectionFlags = kSectRead | kSectWrite | kSectExecute;
 
-// The file bytes of sections, read once each.
+// The bytes the file holds for a section.
+struct ByteSpan {
+    const uint8_t *data = nullptr;
+    uint64_t size = 0;
+};
+
+// The file bytes of sections, each found once: in place where the file is
+// held whole in memory, else read into a copy.
 class SectionBytes {
 public:
     explicit SectionBytes(BinaryFile *file) : file_(file) {}
 
     // The bytes the file holds for the section (fewer than its size when
     // the file ends early; none for a zero-fill section).
-    const std::vector<uint8_t> &Of(const Section *section)
+    ByteSpan Of(const Section *section)
     {
         auto at = cache_.find(section);
         if (at != cache_.end())
             return at->second;
-        std::vector<uint8_t> &bytes = cache_[section];
+        ByteSpan &span = cache_[section];
         if (!file_ || !section || (section->flags & kSectZeroFill) || section->fileOffset >= file_->fileSize)
-            return bytes;
+            return span;
         const uint32_t count = std::min<uint64_t>(section->size, file_->fileSize - section->fileOffset);
+        if (const uint8_t *held = file_->HeldBytes(section->fileOffset, count)) {
+            span.data = held;
+            span.size = count;
+            return span;
+        }
+        std::vector<uint8_t> &bytes = copies_[section];
         bytes.resize(count);
         const uint32_t saved = file_->Tell();
         if (!file_->Seek(section->fileOffset) || file_->Read(bytes.data(), count) != count)
             bytes.clear();
         file_->Seek(saved);
-        return bytes;
+        span.data = bytes.data();
+        span.size = bytes.size();
+        return span;
     }
 
 private:
     BinaryFile *file_;
-    std::unordered_map<const Section *, std::vector<uint8_t>> cache_;
+    std::unordered_map<const Section *, ByteSpan> cache_;
+    // The sections read into copies (their spans point here).
+    std::unordered_map<const Section *, std::vector<uint8_t>> copies_;
 };
 
 // A string within the section's bytes at the offset: its characters before
 // the terminating 0.
-bool StringIn(const std::vector<uint8_t> &bytes, uint64_t offset, int &length)
+bool StringIn(ByteSpan bytes, uint64_t offset, int &length)
 {
     uint64_t end = offset;
-    while (end < bytes.size() && IsStringByte(bytes[end]))
+    while (end < bytes.size && IsStringByte(bytes.data[end]))
         ++end;
-    if (end >= bytes.size() || bytes[end] != 0 || end - offset > INT32_MAX - 1)
+    if (end >= bytes.size || bytes.data[end] != 0 || end - offset > INT32_MAX - 1)
         return false;
     length = static_cast<int>(end - offset);
     return true;
@@ -153,11 +170,11 @@ void FileAnalyzer::ResolveConstantsAndStrings()
         const Section *section = file->FindSectionByAddress(block->start);
         if (!section || !(section->flags & kSectExecute) || !section->ContainsAddress(block->start))
             continue;
-        const std::vector<uint8_t> &bytes = cache.Of(section);
+        const ByteSpan bytes = cache.Of(section);
         Address address = block->start;
         for (int64_t taken = 0; taken < block->size;) {
             const uint64_t offset = address.Value() - section->start.Value();
-            if (offset >= bytes.size())
+            if (offset >= bytes.size)
                 break;
             // Most instructions name no string: the walker tells them with
             // their length, from the one decoding it made of them.
@@ -169,7 +186,7 @@ void FileAnalyzer::ResolveConstantsAndStrings()
                 }
             }
             uint8_t buffer[64] = {};
-            std::memcpy(buffer, bytes.data() + offset, std::min<uint64_t>(fetch, bytes.size() - offset));
+            std::memcpy(buffer, bytes.data + offset, std::min<uint64_t>(fetch, bytes.size - offset));
             // The text is made only when a number it may show leads to a
             // string: most instructions name none.
             int length = NumbersLeadToString(cpu, file, cache, spans, buffer, address);
@@ -222,14 +239,14 @@ void FileAnalyzer::ResolveConstantsAndStrings()
         if (!section || !(section->flags & kStringSectionFlags) || (section->flags & kSectZeroFill) ||
             !section->ContainsAddress(range->start))
             continue;
-        const std::vector<uint8_t> &bytes = cache.Of(section);
+        const ByteSpan bytes = cache.Of(section);
         const uint64_t base = section->start.Value();
         uint64_t offset = range->start.Value() - base + static_cast<uint64_t>(std::max(range->length, 0));
-        const uint64_t limit = std::min<uint64_t>(gap.second.Value() - std::min(gap.second.Value(), base), bytes.size());
+        const uint64_t limit = std::min<uint64_t>(gap.second.Value() - std::min(gap.second.Value(), base), bytes.size);
         if (gap.second.Value() < base)
             continue;
         while (offset < limit) {
-            if (bytes[offset] == 0) {
+            if (bytes.data[offset] == 0) {
                 ++offset;
                 continue;
             }

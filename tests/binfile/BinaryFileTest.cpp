@@ -260,6 +260,39 @@ TEST(BinaryFile, PatchedBytesOverlay)
     EXPECT_EQ(file.ReadByte(), 1); // the last patch of byte 60 began there
 }
 
+// The held bytes are those a read gives: none before the file is held
+// whole (its first fill is a window), none past what it holds, none where a
+// patch lies over them, since reads would show the patch.
+TEST(BinaryFile, HeldBytesAreWhatAReadGives)
+{
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 13 + 5);
+    TempFile f(bytes);
+    BinaryFile file(f.Path());
+    EXPECT_EQ(file.HeldBytes(0, 4), nullptr) << "not open";
+    ASSERT_TRUE(file.Open());
+    EXPECT_EQ(file.ReadByte(), static_cast<uint8_t>(bytes[0]));
+    EXPECT_EQ(file.HeldBytes(0, 4), nullptr) << "only a window is held";
+    ASSERT_TRUE(file.Seek(90000));
+    EXPECT_EQ(file.ReadByte(), static_cast<uint8_t>(bytes[90000])); // past the window: the file is read whole
+    const uint8_t *held = file.HeldBytes(70000, 30000);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(std::memcmp(held, bytes.data() + 70000, 30000), 0);
+    EXPECT_EQ(file.HeldBytes(70000, 30001), nullptr);
+    EXPECT_EQ(file.HeldBytes(100001, 0), nullptr);
+    EXPECT_EQ(file.HeldBytes(0xFFFFFFF0u, 0x20), nullptr);
+
+    const uint8_t patch[2] = {0xAA, 0xBB};
+    file.PatchBytes(500, patch, 2);
+    EXPECT_EQ(file.HeldBytes(400, 101), nullptr) << "the patch's first byte is the last asked";
+    EXPECT_EQ(file.HeldBytes(501, 10), nullptr);
+    EXPECT_NE(file.HeldBytes(400, 100), nullptr);
+    EXPECT_NE(file.HeldBytes(502, 100), nullptr);
+    file.Close();
+    EXPECT_EQ(file.HeldBytes(502, 100), nullptr);
+}
+
 TEST(BinaryFile, FormatHexDigits)
 {
     char buf[17];
