@@ -30,6 +30,7 @@
 #include "foundation/FlatIndex.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/RepeatableWalk.h"
 #include "ir/Statement.h"
 #include "ir/StatementRoots.h"
 #include "processors/CallingConvention.h"
@@ -95,9 +96,12 @@ struct Holders {
     // even when the code then stores through it.
     std::vector<int> copies;
 
+    // (`read` is a set: a node met twice notes nothing more, so the walk
+    // keeps no record of the nodes met; nothing is undone before the walk
+    // with one.)
     void NoteReads(ExprNode *tree)
     {
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        VisitPreOrderRepeatable(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
                 ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left))
                 return ExprNode::Walk::kSkipLeft;
@@ -108,7 +112,7 @@ struct Holders {
                     read.push_back(root);
             }
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
+        }, [] {});
     }
     bool SetForReturn(int root) const
     {
