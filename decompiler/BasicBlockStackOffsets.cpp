@@ -63,20 +63,27 @@ void WalkPostOrder(ExprNode *root, bool rightFirst, Visit visit)
         Frame &top = stack.back();
         ExprNode *node = top.node;
         ExprNode *parent = top.parent;
-        if (top.next < 2) {
-            ExprNode *child = (top.next == 0) == rightFirst ? node->right : node->left;
+        // The next operand to walk, those passed over skipped here.
+        ExprNode *child = nullptr;
+        bool leaf = false;
+        while (!child && top.next < 2) {
+            child = (top.next == 0) == rightFirst ? node->right : node->left;
             ++top.next;
-            if (!child || child == node)
-                continue;
-            const bool leaf = IsLeaf(child);
-            if ((leaf && (child->kind == kExprLocation || child->kind == kExprConstant)) || !seen.Insert(child))
-                continue;
-            // A leaf would be visited as soon as it was pushed: it is
-            // visited in place.
-            if (!leaf) {
-                stack.push_back({child, node, 0});
+            if (!child || child == node) {
+                child = nullptr;
                 continue;
             }
+            leaf = IsLeaf(child);
+            if ((leaf && (child->kind == kExprLocation || child->kind == kExprConstant)) || !seen.Insert(child))
+                child = nullptr;
+        }
+        if (child && !leaf) {
+            stack.push_back({child, node, 0});
+            continue;
+        }
+        if (child) {
+            // A leaf would be visited as soon as it was pushed: it is
+            // visited in place.
             parent = node;
             node = child;
         } else {
@@ -637,7 +644,10 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                 continue;
             }
         }
-        if (top.next < 2) {
+        // The operands, up to the first one pushed (the walk goes on from
+        // it; `top` is no longer valid then).
+        bool pushed = false;
+        while (!pushed && top.next < 2) {
             ExprNode *child = top.next == 0 ? node->left : node->right;
             const int access = node->kind == kExprDeref && top.next == 0   ? node->size
                                : node->kind == kExprCast && top.next == 0 ? top.accessBytes
@@ -654,13 +664,16 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
             if (leaf && (child->kind == kExprConstant || (child->kind == kExprLocation && !mayReadThroughTemp(child))))
                 continue;
             if (seen.Insert(child)) {
-                if (leaf && child->kind == kExprLocation)
+                if (leaf && child->kind == kExprLocation) {
                     throughTemp(child);
-                else
+                } else {
                     stack.push_back({child, -1, access});
+                    pushed = true;
+                }
             }
-            continue;
         }
+        if (pushed)
+            continue;
         const int accessBytes = top.accessBytes;
         stack.pop_back();
         int64_t added = 0;
