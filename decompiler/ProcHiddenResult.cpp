@@ -447,7 +447,9 @@ bool Proc::FindsHiddenResult()
             }
             if (!root)
                 continue;
-            holders.NoteReads(root);
+            // (Only a register that holds the address is noted as read.)
+            if (!holders.registers.empty())
+                holders.NoteReads(root);
             if (root->kind == kExprAssign && root->left && root->left != root && root->right &&
                 root->right != root && !ExprNode::FirstCall(root->right) && holders.Assign(root->left, root->right))
                 continue;
