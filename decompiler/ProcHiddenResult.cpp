@@ -447,6 +447,15 @@ bool Proc::FindsHiddenResult()
             }
             if (!root)
                 continue;
+            // Nothing holds the address: nothing in this block can come to
+            // hold it again (a value holds it only when read from a holder),
+            // nor can a block whose way in passes here (holders meet as the
+            // common part; only the entry starts anew), so a return ahead
+            // finds no holder. What the statement would note besides (the
+            // temporaries' addresses, reads, copies, the incoming register
+            // written) is asked only where something holds the address.
+            if (holders.registers.empty() && holders.temps.empty() && holders.slots.empty())
+                continue;
             // (Only a register that holds the address is noted as read.)
             if (!holders.registers.empty())
                 holders.NoteReads(root);
