@@ -42,7 +42,9 @@ inline bool IsLeaf(const ExprNode *node)
 // Post-order over a tree (each node after its operands, each node once),
 // handing each node its parent (none for the root). `rightFirst` walks the
 // right operand before the left one. Iterative: trees built by propagation
-// can be long chains.
+// can be long chains. Places and constants without operands are not
+// visited: the stack offsets walk, the only user, does nothing for them
+// (and they are kept out of the visited set, which stays short).
 template <class Visit>
 void WalkPostOrder(ExprNode *root, bool rightFirst, Visit visit)
 {
@@ -61,17 +63,27 @@ void WalkPostOrder(ExprNode *root, bool rightFirst, Visit visit)
         Frame &top = stack.back();
         ExprNode *node = top.node;
         ExprNode *parent = top.parent;
-        if (top.next < 2) {
-            ExprNode *child = (top.next == 0) == rightFirst ? node->right : node->left;
+        // The next operand to walk, those passed over skipped here.
+        ExprNode *child = nullptr;
+        bool leaf = false;
+        while (!child && top.next < 2) {
+            child = (top.next == 0) == rightFirst ? node->right : node->left;
             ++top.next;
-            if (!child || child == node || !seen.Insert(child))
-                continue;
-            // A leaf would be visited as soon as it was pushed: it is
-            // visited in place.
-            if (!IsLeaf(child)) {
-                stack.push_back({child, node, 0});
+            if (!child || child == node) {
+                child = nullptr;
                 continue;
             }
+            leaf = IsLeaf(child);
+            if ((leaf && (child->kind == kExprLocation || child->kind == kExprConstant)) || !seen.Insert(child))
+                child = nullptr;
+        }
+        if (child && !leaf) {
+            stack.push_back({child, node, 0});
+            continue;
+        }
+        if (child) {
+            // A leaf would be visited as soon as it was pushed: it is
+            // visited in place.
             parent = node;
             node = child;
         } else {
@@ -550,6 +562,13 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
     };
     const RegisterIs &IsSP = temps.Registers().sp;
     const RegisterIs &IsFP = temps.Registers().fp;
+    // Whether a place may be read through a temporary that holds a frame
+    // address: a memory reference through a temporary, where those
+    // accesses are asked for.
+    auto mayReadThroughTemp = [accessesThroughTemps](const ExprNode *node) {
+        return accessesThroughTemps && node->payload.location && node->payload.location->kind == kLocTemp &&
+               (node->payload.location->flags & kLocMemory);
+    };
     // A place read through a temporary that holds a frame address.
     auto throughTemp = [&](ExprNode *node) {
         int64_t through = 0;
@@ -625,22 +644,36 @@ void TrackStatement(BasicBlock &block, StackTemps &temps, bool &fpHeld, bool thr
                 continue;
             }
         }
-        if (top.next < 2) {
+        // The operands, up to the first one pushed (the walk goes on from
+        // it; `top` is no longer valid then).
+        bool pushed = false;
+        while (!pushed && top.next < 2) {
             ExprNode *child = top.next == 0 ? node->left : node->right;
             const int access = node->kind == kExprDeref && top.next == 0   ? node->size
                                : node->kind == kExprCast && top.next == 0 ? top.accessBytes
                                                                           : 0;
             ++top.next;
-            if (child && child != node && seen.Insert(child)) {
-                // A place or constant without operands would be visited as
-                // soon as it was pushed: it is visited in place.
-                if (IsLeaf(child) && child->kind == kExprLocation)
+            if (!child || child == node)
+                continue;
+            // A place or constant without operands would be visited as soon
+            // as it was pushed: it is visited in place. Only a place an
+            // access through a temporary may name does anything there: a
+            // constant or any other place is passed over before the visited
+            // set, which stays short.
+            const bool leaf = IsLeaf(child);
+            if (leaf && (child->kind == kExprConstant || (child->kind == kExprLocation && !mayReadThroughTemp(child))))
+                continue;
+            if (seen.Insert(child)) {
+                if (leaf && child->kind == kExprLocation) {
                     throughTemp(child);
-                else if (!IsLeaf(child) || child->kind != kExprConstant)
+                } else {
                     stack.push_back({child, -1, access});
+                    pushed = true;
+                }
             }
-            continue;
         }
+        if (pushed)
+            continue;
         const int accessBytes = top.accessBytes;
         stack.pop_back();
         int64_t added = 0;

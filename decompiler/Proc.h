@@ -347,8 +347,9 @@ public:
     //   loc (memory flag)  =>  *(T *)loc   T the file's type of the size;
     // the Location keeps the former size and becomes a 4-byte pointer.
     // `memo` (none: not kept) keeps the pointer types found, by size, for
-    // the next references of the same step.
-    ExprNode *MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo);
+    // the next references of the same step; `noted`, within
+    // MarkMemoryReferences, finds the place's entry where it can.
+    ExprNode *MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo, NotedPlaces *noted = nullptr);
     // NoteLocation within MarkMemoryReferences, a register or temporary
     // counted at the entry `noted` holds for it.
     void NoteLocationOnce(Location *location, NotedPlaces &noted);

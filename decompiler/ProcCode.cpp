@@ -624,6 +624,19 @@ struct NotedPlaces {
         std::fill(std::begin(temps), std::end(temps), -1);
         std::fill(std::begin(constants), std::end(constants), -1);
     }
+    // The entry of a place in `list` where its slot tells: none where the
+    // slot is empty (no place of its number, or hash, was listed), the
+    // slot's entry when that is the place; -2 where the slot does not tell
+    // (no slot, or another constant of the same hash).
+    int EntryOf(const Location &location, const GrowableArray<ProcLocation> &list)
+    {
+        const int *slot = Slot(location);
+        if (!slot)
+            return -2;
+        if (*slot < 0)
+            return -1;
+        return *slot < list.Count() && list.Items()[*slot].location->Equals(&location) ? *slot : -2;
+    }
     // The slot of the place's number; none for other places.
     int *Slot(const Location &location)
     {
@@ -697,7 +710,7 @@ void Proc::MarkMemoryReferences()
                 // A memory reference becomes a dereference, which notes no
                 // place of its own.
                 if (ExprNode::IsMemoryReference(node))
-                    MemoryRefToDeref(node, &pointerTypes);
+                    MemoryRefToDeref(node, &pointerTypes, &noted);
                 else if (ExprNode::IsLocationNode(node) && node->payload.location)
                     NoteLocationOnce(node->payload.location, noted);
             }
@@ -705,7 +718,7 @@ void Proc::MarkMemoryReferences()
     }
 }
 
-ExprNode *Proc::MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo)
+ExprNode *Proc::MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo, NotedPlaces *noted)
 {
     if (!node || (node->kind != kExprParamLocation && node->kind != kExprLocation))
         return node;
@@ -752,7 +765,11 @@ ExprNode *Proc::MemoryRefToDeref(ExprNode *node, PointerTypeMemo *memo)
     location->flags = static_cast<uint8_t>((location->flags & ~kLocMemory) | kLocDereffed);
     location->aux = static_cast<int16_t>(location->size);
     location->size = static_cast<uint8_t>(pointer);
-    const int at = FindLocationEntry(location);
+    // (The noted places answer most references without the place index,
+    // which is then brought up to date only when a later step asks it.)
+    int at = noted ? noted->EntryOf(*location, analysis_.locations) : -2;
+    if (at == -2)
+        at = FindLocationEntry(location);
     if (at >= 0) {
         Location *entry = analysis_.locations.Items()[at].location;
         entry->flags |= kLocDereffed;

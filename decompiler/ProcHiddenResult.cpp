@@ -30,6 +30,7 @@
 #include "foundation/FlatIndex.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/RepeatableWalk.h"
 #include "ir/Statement.h"
 #include "ir/StatementRoots.h"
 #include "processors/CallingConvention.h"
@@ -95,9 +96,12 @@ struct Holders {
     // even when the code then stores through it.
     std::vector<int> copies;
 
+    // (`read` is a set: a node met twice notes nothing more, so the walk
+    // keeps no record of the nodes met; nothing is undone before the walk
+    // with one.)
     void NoteReads(ExprNode *tree)
     {
-        ExprNode::VisitPreOrder(tree, [&](ExprNode *n) {
+        VisitPreOrderRepeatable(tree, [&](ExprNode *n) {
             if ((n->kind == kExprAssign || n->kind == kExprPop) && n->left && n->left != n &&
                 ExprNode::IsRegister(n->left) && !ExprNode::IsMemoryReference(n->left))
                 return ExprNode::Walk::kSkipLeft;
@@ -108,7 +112,7 @@ struct Holders {
                     read.push_back(root);
             }
             return ExprNode::IsPlaceNode(n) ? ExprNode::Walk::kSkip : ExprNode::Walk::kDescend;
-        });
+        }, [] {});
     }
     bool SetForReturn(int root) const
     {
@@ -443,7 +447,18 @@ bool Proc::FindsHiddenResult()
             }
             if (!root)
                 continue;
-            holders.NoteReads(root);
+            // Nothing holds the address: nothing in this block can come to
+            // hold it again (a value holds it only when read from a holder),
+            // nor can a block whose way in passes here (holders meet as the
+            // common part; only the entry starts anew), so a return ahead
+            // finds no holder. What the statement would note besides (the
+            // temporaries' addresses, reads, copies, the incoming register
+            // written) is asked only where something holds the address.
+            if (holders.registers.empty() && holders.temps.empty() && holders.slots.empty())
+                continue;
+            // (Only a register that holds the address is noted as read.)
+            if (!holders.registers.empty())
+                holders.NoteReads(root);
             if (root->kind == kExprAssign && root->left && root->left != root && root->right &&
                 root->right != root && !ExprNode::FirstCall(root->right) && holders.Assign(root->left, root->right))
                 continue;
