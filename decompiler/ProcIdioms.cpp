@@ -1254,8 +1254,11 @@ void Proc::LocationsToSymbols(bool keepLocations)
     ForEachTopStatement(*this, [this, remembered](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root) {
             // A load of a fixed word (a literal pool) is its word, which
-            // the propagation then carries into every use.
-            FoldConstantLoad(s->expr->root);
+            // the propagation then carries into every use. (Only an
+            // assignment of a load may be one: the rest are not asked.)
+            ExprNode *root = s->expr->root;
+            if (root->kind == kExprAssign && root->right && root->right != root && root->right->kind == kExprDeref)
+                FoldConstantLoad(root);
             s->expr->root = LocationToSymbol(s->expr->root, remembered);
         }
         return true;
