@@ -24,6 +24,7 @@
 
 class AddrLocation;
 class AddrRange;
+struct AddressAnswers;
 class BasicBlock;
 class BinaryFile;
 class BitSet;
@@ -43,7 +44,6 @@ class Statement;
 class StatementList;
 struct StructScope;
 struct StructureState;
-struct UnnamedAddresses;
 class Type;
 class TStream;
 struct WalkBlock;
@@ -532,10 +532,10 @@ public:
     // first unless `keepLocations` (the levels below the expression
     // propagation keep the temporaries' use counts for their declaration).
     void LocationsToSymbols(bool keepLocations = false);
-    // The rewrite of one tree (children first); the new root. `unnamed`,
-    // when given, holds the addresses AddressToNode named nothing
-    // at so far in one pass: they are not asked again.
-    ExprNode *LocationToSymbol(ExprNode *node, UnnamedAddresses *unnamed = nullptr);
+    // The rewrite of one tree (children first); the new root. `answers`,
+    // when given, holds what the addresses met so far in one pass were
+    // named: they are not asked again.
+    ExprNode *LocationToSymbol(ExprNode *node, AddressAnswers *answers = nullptr);
     // A node naming what lies at the address, or none.
     ExprNode *AddressToNode(Address address);
     // What AddressToNode names `offset` bytes inside a variable that is no

@@ -624,7 +624,9 @@ ExprNode *Proc::ConstantsToSymbols(ExprNode *root, uint64_t lowest, const Pointe
     bool folded = false;
     bool constantLoads = false;
     for (ExprNode *node : nodes) {
-        folded |= FoldConstantLoad(node);
+        // Only an assignment of a load may load a fixed word.
+        if (node->kind == kExprAssign && node->right && node->right != node && node->right->kind == kExprDeref)
+            folded |= FoldConstantLoad(node);
         constantLoads = constantLoads || DerefAddress(node);
     }
     // A GOT slot read anywhere else (an argument, an operand) holds an

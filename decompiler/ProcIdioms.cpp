@@ -1195,19 +1195,48 @@ void Proc::ResolveCharPtrMembers()
     });
 }
 
-// The addresses AddressToNode named nothing at, in one pass of
-// LocationsToSymbols.
-struct UnnamedAddresses {
-    bool Contains(uint64_t address) const { return address == 0 ? zero : addresses.Find(address) != nullptr; }
-    void Add(uint64_t address)
+// What the naming made of the addresses met in one pass of
+// LocationsToSymbols. The pass enters no symbol or range (no string
+// without an instruction's name is taken there) and the types it enters
+// are found again by the same look-ups, so an address named once is named
+// the same way again: the node it became is kept, as a copy linked into no
+// tree (nothing rewrites it), and copied for each later use.
+struct AddressAnswers {
+    // An address that named something: `node` as the rewrite left it, its
+    // operands fresh copies. A node wrapped in a cast (`whole` false) keeps
+    // its own size; one replaced whole takes the answer's.
+    struct Named {
+        const ExprNode *node;
+        bool whole;
+    };
+    static constexpr int32_t kNothing = -1;
+
+    // kNothing or the index in `named`; 0, the map's free key, is kept
+    // apart (named nothing) or never remembered (named something).
+    const int32_t *Find(uint64_t address)
+    {
+        static const int32_t nothing = kNothing;
+        if (address == 0)
+            return zero ? &nothing : nullptr;
+        return answers.Find(address);
+    }
+    void AddNothing(uint64_t address)
     {
         if (address == 0)
             zero = true;
         else
-            addresses.Insert(address, true);
+            answers.Insert(address, kNothing);
+    }
+    void AddNamed(uint64_t address, const ExprNode *node, bool whole)
+    {
+        if (address == 0)
+            return;
+        if (answers.Insert(address, static_cast<int32_t>(named.size())).second)
+            named.push_back({node, whole});
     }
 
-    FlatMap<uint64_t, bool> addresses; // those but 0, the map's free key
+    FlatMap<uint64_t, int32_t> answers;
+    std::vector<Named> named;
     bool zero = false;
 };
 
@@ -1217,22 +1246,26 @@ void Proc::LocationsToSymbols(bool keepLocations)
     if (!keepLocations)
         analysis_.locations.RemoveAll();
     // The same few constants (stack adjustments, sizes, masks) recur in
-    // most statements, and name nothing: each is asked once. Only where
+    // most statements, and name nothing; the addresses of the same
+    // functions and variables recur too: each is asked once. Only where
     // the naming enters no new strings, which could lie over one of them.
-    UnnamedAddresses unnamed;
-    UnnamedAddresses *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &unnamed;
+    AddressAnswers answers;
+    AddressAnswers *remembered = (analysis_.addressNaming & kNameUnlistedStrings) ? nullptr : &answers;
     ForEachTopStatement(*this, [this, remembered](BasicBlock *, Statement *s) {
         if (s && s->expr && s->expr->root) {
             // A load of a fixed word (a literal pool) is its word, which
-            // the propagation then carries into every use.
-            FoldConstantLoad(s->expr->root);
+            // the propagation then carries into every use. (Only an
+            // assignment of a load may be one: the rest are not asked.)
+            ExprNode *root = s->expr->root;
+            if (root->kind == kExprAssign && root->right && root->right != root && root->right->kind == kExprDeref)
+                FoldConstantLoad(root);
             s->expr->root = LocationToSymbol(s->expr->root, remembered);
         }
         return true;
     });
 }
 
-ExprNode *Proc::LocationToSymbol(ExprNode *root, UnnamedAddresses *unnamed)
+ExprNode *Proc::LocationToSymbol(ExprNode *root, AddressAnswers *answers)
 {
     // A constant 0 called names the procedure there (an object's call not
     // yet relocated); elsewhere it is a number. The called nodes are found
@@ -1253,7 +1286,7 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, UnnamedAddresses *unnamed)
     };
     // Every rewrite is made in place (no node is replaced), so a node
     // shared by two parents is rewritten for both and the root stays.
-    VisitPostOrderOnce(root, [this, unnamed, &isCalled](ExprNode *node) {
+    VisitPostOrderOnce(root, [this, answers, &isCalled](ExprNode *node) {
         if (node->kind == kExprCall) {
             ExprNode *c = node->left;
             if (c && c->kind == kExprDeref)
@@ -1318,20 +1351,35 @@ ExprNode *Proc::LocationToSymbol(ExprNode *root, UnnamedAddresses *unnamed)
         // object file's first section starts with.
         if (address == 0 && where->kind == kLocConstant && !isCalled(node))
             return true;
-        if (unnamed && unnamed->Contains(address))
+        if (const int32_t *known = answers ? answers->Find(address) : nullptr) {
+            if (*known == AddressAnswers::kNothing)
+                return true;
+            const AddressAnswers::Named &answer = answers->named[static_cast<size_t>(*known)];
+            const int16_t size = node->size;
+            *node = *answer.node;
+            if (node->left)
+                node->left = ExprNode::CopyTree(node->left, false);
+            if (node->right)
+                node->right = ExprNode::CopyTree(node->right, false);
+            if (!answer.whole)
+                node->size = size;
             return true;
+        }
         ExprNode *t = AddressToNode(Address(address));
         if (!t) {
-            if (unnamed)
-                unnamed->Add(address);
+            if (answers)
+                answers->AddNothing(address);
             return true;
         }
         const Symbol *named = t->kind == kExprSymbol ? t->GetSymbol() : nullptr;
         // A function or procedure is named; a sum is already an address.
-        if ((named && (named->kind == kSymFunction || named->kind == kSymProc)) || t->kind == kExprAdd)
+        const bool whole = (named && (named->kind == kSymFunction || named->kind == kSymProc)) || t->kind == kExprAdd;
+        if (whole)
             *node = *t;
         else
             MakeAddressCast(node, t, t->type);
+        if (answers)
+            answers->AddNamed(address, ExprNode::CopyTree(node, false), whole);
         return true;
     });
     return root;

@@ -23,6 +23,7 @@
 #include "decompiler/dataflow/DataFlow.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/NodeSet.h"
 #include "ircore/Location.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
@@ -524,6 +525,55 @@ TEST_F(ProcStepsTest, LocationsBecomeSymbolsStringsMembersAndCasts)
     EXPECT_EQ(entry->GetSymbol(), callee);
     EXPECT_EQ(importCall->left->kind, kExprSymbol);
     EXPECT_EQ(importCall->left->GetSymbol(), &otherFunction_);
+}
+
+TEST_F(ProcStepsTest, AnAddressMetAgainIsNamedAlikeInNodesOfItsOwn)
+{
+    // A string, a variable and a function (a label of another file's
+    // function), each met in three statements: every use takes the same
+    // shape, in nodes no other use shares; a cast keeps the size of the
+    // node it replaced.
+    file_.symbols.AddRange(Address(kData), AddrRange::kString);
+    Variable *count = GlobalVariable(kData + 0x80, "count", NewType(kTypeInteger, "int", 4));
+    file_.symbols.AddLabel(Address(kBase + 0x30), "puts");
+    struct Case {
+        int64_t address;
+        uint32_t kind; // what every use becomes
+    };
+    const Case cases[] = {{kData, kExprCast}, {kData + 0x80, kExprCast}, {kBase + 0x30, kExprSymbol}};
+    std::vector<Statement *> statements;
+    std::vector<std::vector<ExprNode *>> uses(3);
+    for (size_t c = 0; c < 3; ++c)
+        for (int16_t use = 0; use < 3; ++use) {
+            ExprNode *node = use == 1 ? Loc(kLocRegOffset, cases[c].address, 3) : Loc(kLocConstant, cases[c].address);
+            node->size = static_cast<int16_t>(4 << use);
+            uses[c].push_back(node);
+            statements.push_back(E(N(kExprAssign, Reg(1), node)));
+        }
+    Block(statements);
+    proc_.LocationsToSymbols();
+
+    NodeSet met;
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t use = 0; use < 3; ++use) {
+            SCOPED_TRACE(testing::Message() << "case " << c << ", use " << use);
+            ExprNode *node = uses[c][use];
+            ASSERT_EQ(node->kind, cases[c].kind);
+            EXPECT_TRUE(ExprNode::SameTree(node, uses[c][0]));
+            EXPECT_EQ(node->type, uses[c][0]->type);
+            if (node->kind == kExprSymbol) {
+                EXPECT_EQ(node->GetSymbol(), &otherFunction_);
+                continue;
+            }
+            EXPECT_EQ(node->size, 4 << use);
+            ASSERT_EQ(node->left->kind, kExprAddressOf);
+            const ExprNode *target = node->left->left;
+            EXPECT_EQ(target->kind, c == 0 ? kExprString : kExprSymbol);
+            if (c == 1)
+                EXPECT_EQ(target->GetSymbol(), count);
+            EXPECT_TRUE(met.Insert(node->left));
+            EXPECT_TRUE(met.Insert(target));
+        }
 }
 
 TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
