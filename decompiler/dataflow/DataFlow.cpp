@@ -436,35 +436,6 @@ void DataFlow::AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set)
     });
 }
 
-void DataFlow::AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const
-{
-    if (!callee || nRegs == 0)
-        return;
-    ScratchSet registers(static_cast<uint32_t>(nRegs));
-    callee->GetChangedRegs(registers.set);
-    ForEachRegister(registers.set, [&](int r) {
-        int index = RegisterIndex(r);
-        if (index < 0)
-            return;
-        set.Set(static_cast<uint32_t>(index));
-        if (partial && IsPartialRegister(r))
-            partial->Set(static_cast<uint32_t>(index));
-    });
-}
-
-void DataFlow::AddPartialChangedRegs(Proc *callee, BitSet &partial) const
-{
-    if (!callee || nRegs == 0)
-        return;
-    ScratchSet registers(static_cast<uint32_t>(nRegs));
-    callee->GetChangedRegs(registers.set);
-    ForEachRegister(registers.set, [&](int r) {
-        const int index = RegisterIndex(r);
-        if (index >= 0 && IsPartialRegister(r))
-            partial.Set(static_cast<uint32_t>(index));
-    });
-}
-
 void DataFlow::FillCalleeIndices(const Proc *callee, CalleeIndices &to) const
 {
     to.changed.clear();

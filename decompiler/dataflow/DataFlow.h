@@ -171,13 +171,10 @@ public:
     void AddCallInputRegs(const ExprNode *call, Proc *callee, BitSet &set) const;
     // Most argument links a convention places on one call.
     static constexpr int kMaxConventionLinks = 64;
-    void AddChangedRegs(Proc *callee, BitSet &set, BitSet *partial) const;
-    // Adds only the indices AddChangedRegs adds to `partial`.
-    void AddPartialChangedRegs(Proc *callee, BitSet &partial) const;
     // A callee's registers by location index, each list in register order
-    // (an index repeated where registers share a root): what
-    // AddChangedRegs adds, what it adds to `partial`, and what
-    // AddInputRegs adds.
+    // (an index repeated where registers share a root): those it changes,
+    // those of them that are part of a larger register (the rest of the
+    // larger register lives on), and what AddInputRegs adds.
     struct CalleeIndices {
         std::vector<int> changed;
         std::vector<int> partial;

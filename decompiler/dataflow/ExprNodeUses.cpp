@@ -108,8 +108,8 @@ Walk AddNodeUses(DataFlow &df, const ExprNode *n, BitSet &set)
     case kExprCall:
         if (n->left && n->left->kind == kExprSymbol) {
             if (Proc *callee = CalleeProc(n->left)) {
-                // AddCallInputRegs and AddPartialChangedRegs, from the
-                // callee's indices.
+                // AddCallInputRegs and the changed registers that are part
+                // of a larger one, from the callee's indices.
                 const DataFlow::CalleeIndices &indices = df.IndicesOfCallee(callee);
                 df.AddCallInputIndices(n, callee, indices, set);
                 for (int index : indices.partial)
@@ -146,7 +146,7 @@ void AddNodeDefs(DataFlow &df, const ExprNode *n, BitSet &set)
         break;
     case kExprCall:
         if (Proc *callee = CalleeProc(n->left)) {
-            // AddChangedRegs from the callee's indices.
+            // The changed registers, from the callee's indices.
             for (int index : df.IndicesOfCallee(callee).changed)
                 SetIndex(set, index);
         }

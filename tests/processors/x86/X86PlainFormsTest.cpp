@@ -11,6 +11,7 @@
 #include "processors/ProcessorRegistry.h"
 #include "processors/x86/X86PlainForms.h"
 #include "processors/x86/X86Processor.h"
+#include "tests/processors/x86/RandomInstructionBytes.h"
 
 namespace {
 
@@ -60,26 +61,12 @@ bool Agrees(const uint8_t *bytes, int available, int mode, uint64_t address)
 
 TEST(X86PlainFormsTest, AgreesWithTheDecoderWhereItAnswers)
 {
-    uint32_t seed = 1234;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    RandomInstructionBytes random(1234);
     int answered = 0;
     for (int i = 0; i < 300000 && !HasFailure(); ++i) {
         const int mode = (i & 1) ? 64 : 32;
         uint8_t bytes[16];
-        for (uint8_t &b : bytes)
-            b = next();
-        // Opcodes of either map, behind a REX byte or a prefix now and then.
-        int at = 0;
-        const uint8_t lead = next();
-        if (lead < 64)
-            bytes[at++] = static_cast<uint8_t>(0x40 | (lead & 0x0F));
-        else if (lead < 72)
-            bytes[at++] = "\x66\x67\xF0\xF2\xF3\x2E\x64\x0F"[lead - 64];
-        if (next() < 96)
-            bytes[at++] = 0x0F;
+        random.Fill(bytes, sizeof bytes);
         // Near the top of the address space now and then: targets wrap.
         const uint64_t address = (i & 2) ? 0x401000 : (i & 4) ? 0xFFFFFFF0u : 0xFFFFFFFFFFFFFFF0ull;
         if (Agrees(bytes, 16, mode, address))

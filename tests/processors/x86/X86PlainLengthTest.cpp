@@ -10,31 +10,18 @@
 #include "processors/x86/Udis86.h"
 #include "processors/x86/X86PlainLength.h"
 #include "processors/x86/X86Processor.h"
+#include "tests/processors/x86/RandomInstructionBytes.h"
 
 namespace {
 
 TEST(X86PlainLengthTest, AgreesWithTheDecoderWhereItAnswers)
 {
-    uint32_t seed = 4711;
-    auto next = [&seed]() {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<uint8_t>(seed >> 16);
-    };
+    RandomInstructionBytes random(4711);
     int answered = 0;
     for (int i = 0; i < 400000; ++i) {
         const int mode = (i & 1) ? 64 : 32;
         uint8_t bytes[Instruction::kByteCount];
-        for (uint8_t &b : bytes)
-            b = next();
-        // Opcodes of either map, behind a REX byte or a prefix now and then.
-        int at = 0;
-        const uint8_t lead = next();
-        if (lead < 64)
-            bytes[at++] = static_cast<uint8_t>(0x40 | (lead & 0x0F));
-        else if (lead < 72)
-            bytes[at++] = "\x66\x67\xF0\xF2\xF3\x2E\x64\x0F"[lead - 64];
-        if (next() < 96)
-            bytes[at++] = 0x0F;
+        random.Fill(bytes, sizeof bytes);
         X86RawParts plain;
         int length = 0;
         if (!X86PlainLength(bytes, mode, length, plain))
