@@ -815,6 +815,23 @@ ExprNode *DataFlow::SubstituteUses(ExprNode *tree, Statement *statement, bool *e
         *effectFree = false;
     if (!tree)
         return tree;
+    // A tree of one node to walk (a constant, a symbol, a place read with
+    // no definition reaching it) has nothing to replace: it changes
+    // something only when that node does. A place read is not entered
+    // below, so its operands do not count.
+    const bool place = ExprNode::IsPlaceNode(tree);
+    if (place || ((!tree->left || tree->left == tree) && (!tree->right || tree->right == tree))) {
+        if (!place) {
+            if (effectFree)
+                *effectFree = !IsEffectNode(tree);
+            return tree;
+        }
+        if (!GetDef(NodeIndex(tree))) {
+            if (effectFree)
+                *effectFree = true;
+            return tree;
+        }
+    }
     ExprNode *root = tree;
     // Each frame: the slot holding the node, the node's level. Operands are
     // replaced before their parent is left; a shared node is walked once.
