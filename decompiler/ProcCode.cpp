@@ -580,8 +580,9 @@ struct NodesLastFirst {
         pending.push_back(root);
         // A bit for each node met, chosen by its address: a child whose
         // bit is clear was not met, so only a child whose bit is set is
-        // searched for. Nodes come from a pool one after another, and
-        // the address bits taken tell up to 64 neighbours apart.
+        // searched for. The bits only spare searches: nodes come one
+        // after another from a pool, and the address bits taken tell 64
+        // neighbouring nodes of 40 bytes apart.
         uint64_t met = MetBit(root);
         while (!pending.empty()) {
             ExprNode *node = pending.back();
