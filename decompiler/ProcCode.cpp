@@ -44,7 +44,6 @@
 #include "ir/AnalysisLimit.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
-#include "ir/NodeSet.h"
 #include "ircore/InsnCode.h"
 #include "ircore/Location.h"
 #include "ircore/MicroInstruction.h"
@@ -563,8 +562,13 @@ namespace {
 // The nodes of a tree, each once, in the reverse of their post-order
 // (left subtree, right subtree, node). Where no node is reached twice that
 // is the pre-order with the right operand first, walked directly; a tree
-// that shares a node or loops takes the post-order list read backwards.
+// that shares a node or loops, or is too large to search, takes the
+// post-order list read backwards.
 struct NodesLastFirst {
+    // The nodes met (listed or pending) up to which a child is searched
+    // for among them; a larger tree is walked with a visited set.
+    static constexpr size_t kSearched = 32;
+
     SmallStack<ExprNode *, 64> nodes;
     SmallStack<ExprNode *, 32> pending;
     GrowableArray<ExprNode *> postOrder;
@@ -573,9 +577,13 @@ struct NodesLastFirst {
     {
         nodes.clear();
         pending.clear();
-        NodeSet seen;
-        seen.Insert(root);
         pending.push_back(root);
+        // A bit for each node met, chosen by its address: a child whose
+        // bit is clear was not met, so only a child whose bit is set is
+        // searched for. The bits only spare searches: nodes come one
+        // after another from a pool, and the address bits taken tell 64
+        // neighbouring nodes of 40 bytes apart.
+        uint64_t met = MetBit(root);
         while (!pending.empty()) {
             ExprNode *node = pending.back();
             pending.pop_back();
@@ -584,13 +592,33 @@ struct NodesLastFirst {
             for (ExprNode *child : {node->left, node->right}) {
                 if (!child || child == node)
                     continue;
-                if (!seen.Insert(child)) {
+                const uint64_t bit = MetBit(child);
+                if (nodes.size() + pending.size() >= kSearched || ((met & bit) && Met(child))) {
                     CollectShared(root);
                     return;
                 }
+                met |= bit;
                 pending.push_back(child);
             }
         }
+    }
+
+    static uint64_t MetBit(const ExprNode *node)
+    {
+        return uint64_t(1) << ((reinterpret_cast<uintptr_t>(node) >> 3) & 63);
+    }
+
+    // Whether a node was met already: every node met is listed once it
+    // has been taken, or still pending.
+    bool Met(const ExprNode *node) const
+    {
+        for (size_t i = 0; i < nodes.size(); ++i)
+            if (nodes[i] == node)
+                return true;
+        for (size_t i = 0; i < pending.size(); ++i)
+            if (pending[i] == node)
+                return true;
+        return false;
     }
 
     void CollectShared(ExprNode *root)

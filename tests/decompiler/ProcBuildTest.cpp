@@ -345,6 +345,64 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     EXPECT_EQ(noted, (std::vector<int64_t>{103, 102, 101, 201, 202}));
 }
 
+// The same order holds for a tree too large to search for repeats in
+// place, and for nodes made far apart in the pool (whose quick check of
+// having been met may answer yes).
+TEST(ProcBuild, MemoryReferencesNoteLargeAndScatteredTreesInOrder)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
+    for (BasicBlock *block : proc.Analysis().blocks)
+        block->statements.Clear();
+    auto temp = [&proc](int64_t number) {
+        ExprNode *node = proc.NewExprNode(kExprLocation);
+        node->payload.location = proc.NewLocation(kLocTemp);
+        node->payload.location->value = number;
+        return node;
+    };
+    auto statement = [&proc](ExprNode *root) {
+        Statement *made = proc.NewStatement(kStmtExpression);
+        made->expr = proc.NewExprTree(root);
+        proc.Analysis().blocks[0]->statements.Append(made);
+    };
+    std::vector<int64_t> expected;
+    // t400 + (t401 + (... + t439)): noted from the right, t439 first.
+    ExprNode *sum = temp(439);
+    for (int64_t number = 438; number >= 400; --number) {
+        ExprNode *add = proc.NewExprNode(kExprAdd);
+        add->left = temp(number);
+        add->right = sum;
+        sum = add;
+    }
+    for (int64_t number = 439; number >= 400; --number)
+        expected.push_back(number);
+    statement(sum);
+    // t501 = t502 + t503 with unused nodes made between its nodes.
+    auto apart = [&proc, &temp](int64_t number) {
+        for (int i = 0; i < 63; ++i)
+            proc.NewExprNode(kExprAdd);
+        return temp(number);
+    };
+    ExprNode *assign = proc.NewExprNode(kExprAssign);
+    assign->left = apart(501);
+    assign->right = proc.NewExprNode(kExprAdd);
+    assign->right->left = apart(502);
+    assign->right->right = apart(503);
+    statement(assign);
+    expected.insert(expected.end(), {503, 502, 501});
+    proc.MarkMemoryReferences();
+    std::vector<int64_t> noted;
+    for (int i = 0; i < proc.Analysis().locations.Count(); ++i)
+        if (proc.Analysis().locations[i].location->kind == kLocTemp &&
+            proc.Analysis().locations[i].location->value >= 400) {
+            noted.push_back(proc.Analysis().locations[i].location->value);
+            EXPECT_EQ(proc.Analysis().locations[i].uses, 1);
+        }
+    EXPECT_EQ(noted, expected);
+}
+
 // Places met again while memory references are made explicit gain uses at
 // their one entry, registers and temporaries of any number alike; a
 // register read through as memory is noted at the register's entry.
