@@ -238,6 +238,9 @@ private:
     PoolAllocator *locPool_;   // "type.locs"
     Type *intOrPtr_ = nullptr;
     bool changed_ = false;
+    // The nodes of the procedure's trees when the casts were simplified
+    // (each once a tree, as collecting meets them); 0 before.
+    size_t treeNodes_ = 0;
     bool hasAssemblyTrees_ = false; // an assembly statement with a tree, which collecting leaves out
     std::unordered_set<const ExprNode *> cutDerefs_; // the "*&x" nodes DerefOfAddressPass took out of the trees
     // Indexes: node -> positions of its infos; tree hash -> positions of

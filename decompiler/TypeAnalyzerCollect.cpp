@@ -892,6 +892,18 @@ int TypeAnalyzer::Run()
     gTraceCounter = 0;
 
     hasGotoTargets_ = false;
+    // Collecting makes an info for every node of every tree (each once a
+    // tree) and files each under its node, every operand under the node
+    // holding it, and about one node in two under a tree hash of its own:
+    // room for that many at once, from the nodes counted when the casts
+    // were simplified (the steps between change few nodes; the count only
+    // sizes the tables, which grow past it as before).
+    if (treeNodes_ > 0) {
+        infos_.reserve(treeNodes_);
+        infosByNode_.Reserve(treeNodes_);
+        parentsOf_.Reserve(treeNodes_);
+        infosByHash_.Reserve(treeNodes_ / 2);
+    }
     collecting_ = true;
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);

@@ -664,8 +664,10 @@ void TypeAnalyzer::SimplifyCasts()
 {
     if (!proc_)
         return;
-    ForEachExpression(*proc_, [](ExprNode *root) {
-        return RewritePostOrderWith(root, [](ExprNode *node) {
+    size_t nodes = 0;
+    ForEachExpression(*proc_, [&nodes](ExprNode *root) {
+        return RewritePostOrderWith(root, [&nodes](ExprNode *node) {
+            ++nodes;
             if (node->kind != kExprCast || !IsPointer(node->type))
                 return node;
             ExprNode *inner = Child(node, node->left);
@@ -680,4 +682,5 @@ void TypeAnalyzer::SimplifyCasts()
             return node;
         });
     });
+    treeNodes_ = nodes;
 }

@@ -89,6 +89,19 @@ public:
             list.erase(at);
     }
 
+    // Makes room for `keys` keys at once, so that filing that many grows
+    // nothing (a table already as large stays as it is).
+    void Reserve(size_t keys)
+    {
+        if (keys == 0)
+            return;
+        size_t size = table_.empty() ? 64 : table_.size();
+        while (keys * 4 > size * 3)
+            size *= 2;
+        if (size > table_.size())
+            Resize(size);
+    }
+
     // Empties every key's positions; keys and storage stay.
     void ClearLists()
     {
@@ -167,9 +180,11 @@ private:
         return table_[at];
     }
 
-    void Grow()
+    void Grow() { Resize(table_.empty() ? 64 : table_.size() * 2); }
+
+    // Moves every key into a table of `size` slots (a power of two).
+    void Resize(size_t size)
     {
-        const size_t size = table_.empty() ? 64 : table_.size() * 2;
         Table old;
         old.swap(table_);
         table_.assign(size, Entry{0, -1, kFree});

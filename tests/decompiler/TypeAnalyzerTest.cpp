@@ -512,7 +512,8 @@ TEST_F(TypeAnalyzerTest, TreeHashTellsFloatBitsAndCastTypes)
 
 // The look-up index answers what a plain map of sorted lists answers:
 // keys with one position and keys given more (in any order), erasing the
-// one position, clearing and refilling, and enough keys to grow the table.
+// one position, clearing and refilling, enough keys to grow the table, and
+// room reserved for more.
 TEST(TypePositionIndexTest, AgreesWithSortedLists)
 {
     TypePositionIndex index;
@@ -548,6 +549,9 @@ TEST(TypePositionIndexTest, AgreesWithSortedLists)
             insert(key, 10 * i + 3);
     }
     check("filled");
+    // Room made for many more keys moves the ones filed.
+    index.Reserve(5000);
+    check("reserved");
     for (int i = 0; i < 500; i += 2) {
         const uint64_t key = 0x10000 + 8 * static_cast<uint64_t>(i);
         erase(key, 10 * i + 5);
