@@ -441,6 +441,7 @@ void DataFlow::FillCalleeIndices(const Proc *callee, CalleeIndices &to) const
     to.changed.clear();
     to.partial.clear();
     to.inputs.clear();
+    to.outputs.clear();
     if (!callee || nRegs == 0)
         return;
     ScratchSet registers(static_cast<uint32_t>(nRegs));
@@ -459,20 +460,22 @@ void DataFlow::FillCalleeIndices(const Proc *callee, CalleeIndices &to) const
         if (index >= 0)
             to.inputs.push_back(index);
     });
+    callee->GetOutputRegs(registers.set);
+    ForEachRegister(registers.set, [&](int r) {
+        const int index = RegisterIndex(r);
+        if (index >= 0)
+            to.outputs.push_back(index);
+    });
 }
 
-const DataFlow::CalleeIndices &DataFlow::IndicesOfCallee(Proc *callee)
+const DataFlow::CalleeIndices &DataFlow::IndicesOfCallee(const Proc *callee)
 {
-    if (!keepCallees_) {
-        FillCalleeIndices(callee, calleeScratch_);
-        return calleeScratch_;
-    }
-    const std::pair<uint32_t *, bool> slot = calleeSlots_.Insert(callee, calleeCount_ + 1);
+    const std::pair<uint32_t *, bool> slot =
+        calleeSlots_.Insert(callee, static_cast<uint32_t>(calleeIndices_.size()) + 1);
     if (!slot.second)
         return calleeIndices_[*slot.first - 1];
-    if (calleeCount_ == calleeIndices_.size())
-        calleeIndices_.emplace_back();
-    CalleeIndices &entry = calleeIndices_[calleeCount_++];
+    calleeIndices_.emplace_back();
+    CalleeIndices &entry = calleeIndices_.back();
     FillCalleeIndices(callee, entry);
     return entry;
 }

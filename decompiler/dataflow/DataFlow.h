@@ -174,17 +174,17 @@ public:
     // A callee's registers by location index, each list in register order
     // (an index repeated where registers share a root): those it changes,
     // those of them that are part of a larger register (the rest of the
-    // larger register lives on), and what AddInputRegs adds.
+    // larger register lives on), what AddInputRegs adds, and those it
+    // leaves a result in.
     struct CalleeIndices {
         std::vector<int> changed;
         std::vector<int> partial;
         std::vector<int> inputs;
+        std::vector<int> outputs;
     };
-    // The callee's indices. While ComputeStatementUseDef works they are
-    // worked out once per callee and kept until it ends (it changes no
-    // procedure's registers and no location index); otherwise at every
-    // call. The answer lasts until the next call of this function.
-    const CalleeIndices &IndicesOfCallee(Proc *callee);
+    // The callee's indices, worked out at its first call and kept for the
+    // object's life (see calleeIndices_); the answer lasts as long.
+    const CalleeIndices &IndicesOfCallee(const Proc *callee);
     // AddCallInputRegs from the callee's indices.
     void AddCallInputIndices(const ExprNode *call, const Proc *callee, const CalleeIndices &indices,
                              BitSet &set) const;
@@ -551,26 +551,23 @@ private:
     // The indices a call's convention links stand for, into `covered`
     // (kMaxConventionLinks entries); answers how many.
     int LinkedIndices(const ExprNode *call, int *covered) const;
-    // The callees' indices kept while ComputeStatementUseDef works
-    // (keepCallees_): entry i of calleeIndices_ for the callee that
-    // calleeSlots_ maps to i + 1; the first calleeCount_ entries are in
-    // use, the others keep their room for the next pass. Emptied when the
-    // pass ends, so no entry outlives a change of a procedure's registers.
-    bool keepCallees_ = false;
+    // The callees' indices (IndicesOfCallee): entry i of calleeIndices_
+    // for the callee that calleeSlots_ maps to i + 1 (a deque keeps the
+    // entries where they are as it grows). An entry stays right for the
+    // object's life: it follows from the location indices, fixed when the
+    // object is made, and from what Proc::GetChangedRegs, GetInputRegs and
+    // GetOutputRegs read, the callee's own register sets (changed, input,
+    // output, written), its `convention`, `opensWindow` and `resultUnread`.
+    // Those are set when the file is opened (register usage, frame
+    // inference, conventions, unread results) and changed only by the
+    // file's steps between procedures, never while one procedure's data
+    // flow object lives: a new object reads the callee again.
     FlatMap<const Proc *, uint32_t> calleeSlots_;
-    std::vector<CalleeIndices> calleeIndices_;
-    uint32_t calleeCount_ = 0;
-    CalleeIndices calleeScratch_; // the answer outside the pass
+    std::deque<CalleeIndices> calleeIndices_;
     // The records of the definitions nodeDefs lists, made one after the
     // other in blocks rather than each on its own (a deque keeps them where
     // they are as it grows).
     std::deque<NodeDef> defStore_;
-    // Per known procedure called, the register indices CalleeRegisters
-    // adds for it. They follow from the callee's register sets, made when
-    // the file is opened and changed only by the file's steps between
-    // procedures, never while one procedure's data flow runs: an entry
-    // stays right for the object's life.
-    std::unordered_map<const Proc *, std::vector<uint32_t>> knownCalleeRegisters_;
 };
 
 // The index look-ups and the reaching-definition slots are asked for at

@@ -813,21 +813,11 @@ bool DataFlow::CalleeRegisters(Proc *known, Function *function, BitSet &indices)
     if (!known && function)
         known = Proc::Describing(function, proc ? proc->file : nullptr);
     if (known) {
-        auto entry = knownCalleeRegisters_.find(known);
-        if (entry == knownCalleeRegisters_.end()) {
-            BitSet numbers(static_cast<uint32_t>(nRegs));
-            ScratchSet found(static_cast<uint32_t>(nLocs));
-            known->GetChangedRegs(numbers);
-            AddIndices(*this, numbers, found.set);
-            known->GetOutputRegs(numbers);
-            AddIndices(*this, numbers, found.set);
-            std::vector<uint32_t> members;
-            found.set.ForEachMember([&members](uint32_t index) { members.push_back(index); });
-            entry = knownCalleeRegisters_.emplace(known, std::move(members)).first;
-        }
-        for (uint32_t index : entry->second)
-            if (index < indices.nbits)
-                indices.Set(index);
+        const CalleeIndices &callee = IndicesOfCallee(known);
+        for (const std::vector<int> *list : {&callee.changed, &callee.outputs})
+            for (int index : *list)
+                if (static_cast<uint32_t>(index) < indices.nbits)
+                    indices.Set(static_cast<uint32_t>(index));
         return true;
     }
     CallingConvention *cc = function ? function->convention : nullptr;

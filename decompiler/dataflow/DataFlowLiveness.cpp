@@ -197,19 +197,6 @@ void DataFlow::ComputeStatementUseDef()
 {
     if (!usable_ || !proc)
         return;
-    // Each callee's registers by index are worked out once for the pass
-    // (IndicesOfCallee) and forgotten when it ends, also when an exception
-    // passes: nothing here changes a procedure's registers.
-    struct KeepCallees {
-        explicit KeepCallees(DataFlow &df) : df(df) { df.keepCallees_ = true; }
-        ~KeepCallees()
-        {
-            df.keepCallees_ = false;
-            df.calleeSlots_.Clear();
-            df.calleeCount_ = 0;
-        }
-        DataFlow &df;
-    } keep(*this);
     // Current for the whole pass, not made so again for each tree.
     CurrentDataFlowScope current(this);
     StatementIterator it(*proc);

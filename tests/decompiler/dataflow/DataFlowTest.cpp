@@ -205,25 +205,28 @@ TEST_F(DataFlowTest, BlockSetsOfALoopAndARepeatedRun)
 }
 
 // Calls of one callee in one run take its registers alike; a callee whose
-// registers change between two runs of one analysis is read anew (its
-// input, changed and partly changed registers).
+// registers change before the next analysis is read anew by it (its input,
+// changed and partly changed registers).
 TEST_F(DataFlowTest, ACalleesRegistersAreReadAgainAtTheNextRun)
 {
     proc.outputRegs = RegSet({rax});
     Proc *callee = Callee({rdi}, {rdx});
     B({E(Call(callee)), E(Set(R(rax), Call(callee))), E(Ret())});
-    DataFlow df(&proc);
     auto sets = [&](int i) {
         const ExprTree *tree = proc.Analysis().blocks[0]->statements[i]->expr;
         return SetText(tree->uses) + "/ " + SetText(tree->defs);
     };
-    ASSERT_TRUE(df.ComputeLiveness());
-    EXPECT_EQ(sets(0), "4; / 2; ");
-    EXPECT_EQ(sets(1), "4; / 0, 2; ");
+    {
+        DataFlow df(&proc);
+        ASSERT_TRUE(df.ComputeLiveness());
+        EXPECT_EQ(sets(0), "4; / 2; ");
+        EXPECT_EQ(sets(1), "4; / 0, 2; ");
+    }
     delete callee->inputRegs;
     delete callee->changedRegs;
     callee->inputRegs = RegSet({rcx});
     callee->changedRegs = RegSet({al});
+    DataFlow df(&proc);
     ASSERT_TRUE(df.ComputeLiveness());
     EXPECT_EQ(sets(0), "0, 1; / 0; ");
     EXPECT_EQ(sets(1), "0, 1; / 0; ");
