@@ -768,6 +768,7 @@ public:
     {
         IndexBlocks();
         KeepToReachingBlocks();
+        ReserveFacts();
         SolveEndMasks();
         return GiveArguments();
     }
@@ -808,7 +809,7 @@ private:
         hasEnd_.assign(order_.size(), 0);
         transfers_.assign(order_.size(), Transfer());
         hasTransfer_.assign(order_.size(), 0);
-        facts_.assign(order_.size(), std::vector<ArgumentTracker::Facts>());
+        factRuns_.assign(order_.size(), FactRun());
         takerIn_.assign(static_cast<size_t>(proc_.Analysis().blocks.Count()), 1);
         reaches_.assign(order_.size(), 1);
     }
@@ -843,10 +844,9 @@ private:
 
     // The block's transfer, found on first asking; for a listed block,
     // what each of its statements reads, writes and calls is kept for
-    // the last pass (GiveArguments).
-    Transfer TransferOf(BasicBlock *block)
+    // the last pass (GiveArguments). `at` is the block's IndexOf.
+    Transfer TransferOf(BasicBlock *block, int at)
     {
-        const int at = IndexOf(block);
         if (at >= 0 && hasTransfer_[static_cast<size_t>(at)])
             return transfers_[static_cast<size_t>(at)];
         if (at < 0) {
@@ -856,15 +856,16 @@ private:
         }
         Transfer transfer;
         if (at >= 0) {
-            std::vector<ArgumentTracker::Facts> &list = facts_[static_cast<size_t>(at)];
-            list.reserve(static_cast<size_t>(block->statements.Count()));
             const uint32_t first = withEvents_ ? firstStatement_[static_cast<size_t>(at)] : 0;
+            FactRun &run = factRuns_[static_cast<size_t>(at)];
+            run.first = facts_.size();
             for (int i = 0; i < block->statements.Count(); ++i) {
                 Statement *s = block->statements.Items()[i];
-                list.push_back(withEvents_ ? tracker_.Describe(s, events_, first + static_cast<uint32_t>(i))
-                                           : tracker_.Describe(s));
-                ArgumentTracker::Summarize(list.back(), transfer.keep, transfer.gen);
+                facts_.push_back(withEvents_ ? tracker_.Describe(s, events_, first + static_cast<uint32_t>(i))
+                                             : tracker_.Describe(s));
+                ArgumentTracker::Summarize(facts_.back(), transfer.keep, transfer.gen);
             }
+            run.count = static_cast<size_t>(block->statements.Count());
             transfers_[static_cast<size_t>(at)] = transfer;
             hasTransfer_[static_cast<size_t>(at)] = 1;
         } else {
@@ -931,6 +932,18 @@ private:
         return agree;
     }
 
+    // Room for the facts of every listed block the pass follows (each is
+    // described once, see TransferOf), taken at once: growing the list
+    // block by block moves it again and again.
+    void ReserveFacts()
+    {
+        size_t statements = 0;
+        for (size_t i = 0; i < order_.size(); ++i)
+            if (reaches_[i])
+                statements += static_cast<size_t>(order_[i]->statements.Count());
+        facts_.reserve(statements);
+    }
+
     // Whether the pass follows the block (see KeepToReachingBlocks).
     bool Kept(const BasicBlock *block) const
     {
@@ -950,11 +963,11 @@ private:
         while (!work.empty()) {
             BasicBlock *block = work.back();
             work.pop_back();
-            if (!Kept(block))
-                continue;
-            const Transfer transfer = TransferOf(block);
-            const Mask mask = (AtStart(block) & transfer.keep) | transfer.gen;
             const int at = IndexOf(block);
+            if (at >= 0 && !reaches_[static_cast<size_t>(at)]) // (Kept, the entry found once)
+                continue;
+            const Transfer transfer = TransferOf(block, at);
+            const Mask mask = (AtStart(block) & transfer.keep) | transfer.gen;
             Mask *end = nullptr;
             bool fresh = false;
             if (at >= 0) {
@@ -990,13 +1003,12 @@ private:
                 continue;
             Mask mask = AtStart(block);
             const int at = IndexOf(block);
-            const std::vector<ArgumentTracker::Facts> *known =
-                at >= 0 && facts_[static_cast<size_t>(at)].size() == static_cast<size_t>(block->statements.Count())
-                    ? &facts_[static_cast<size_t>(at)]
-                    : nullptr;
+            const FactRun *run = at >= 0 ? &factRuns_[static_cast<size_t>(at)] : nullptr;
+            const bool known = run && run->count == static_cast<size_t>(block->statements.Count());
             for (int i = 0; i < block->statements.Count(); ++i) {
                 Statement *s = block->statements.Items()[i];
-                mask = known ? tracker_.Step((*known)[static_cast<size_t>(i)], mask, true, proc_, given, block, i)
+                mask = known ? tracker_.Step(facts_[run->first + static_cast<size_t>(i)], mask, true, proc_, given,
+                                             block, i)
                              : tracker_.Step(tracker_.Describe(s), mask, true, proc_, given, block, i);
             }
         }
@@ -1022,8 +1034,16 @@ private:
     Table<Transfer> transfers_;        // per entry of `order_`
     Table<uint8_t> hasTransfer_;
     std::unordered_map<const BasicBlock *, Transfer> otherTransfers_;
-    // Per entry of `order_`: what each statement reads, writes and calls.
-    std::vector<std::vector<ArgumentTracker::Facts>> facts_;
+    // What each statement of the blocks described so far reads, writes
+    // and calls: one list for them all (a list per block cost an
+    // allocation per block), each block's statements in a run of it,
+    // appended when TransferOf describes the block, never changed after.
+    struct FactRun {
+        size_t first = 0; // its first entry of `facts_`
+        size_t count = 0; // its statements when described; none before
+    };
+    std::vector<ArgumentTracker::Facts> facts_;
+    Table<FactRun> factRuns_; // per entry of `order_`
     Table<uint8_t> takerIn_; // per entry of the blocks: a call there takes arguments
     Table<uint8_t> reaches_; // per entry of `order_`: its mask may reach such a call
 };
