@@ -1288,9 +1288,8 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
     WalkBlock *const *candidates = many.empty() ? few : many.data();
 
     // Each successor once (a jump table may list one target many times over
-    // and point at the fall-through block too). Most blocks have one or two
-    // successors and predecessors: their lists start with room for those,
-    // not with the 128 entries of a first growth.
+    // and point at the fall-through block too). A jump table's list takes
+    // its room at once rather than doubling into it.
     block->successors.Reserve(static_cast<int>(count));
     std::unordered_set<const WalkBlock *> linked;
     for (size_t i = 0; i < count; ++i) {
@@ -1308,7 +1307,6 @@ void CodeWalker::LinkSuccessors(WalkBlock *block, std::vector<WalkBlock *> &stac
             continue;
         }
         block->successors.Append(next);
-        next->predecessors.Reserve(2);
         next->predecessors.Append(block);
         if (!next->visited)
             stack.push_back(next);

@@ -7,6 +7,7 @@
 
 #include "foundation/Address.h"
 #include "foundation/GrowableArray.h"
+#include "foundation/SmallArray.h"
 
 // WalkLabel flag bits.
 enum WalkLabelFlags : uint32_t {
@@ -59,7 +60,10 @@ struct WalkBranch {
 };
 
 // A straight run of walked code, linked to the blocks it leads to. The
-// walker destroys it (freeing its lists) when it resets.
+// walker destroys it (freeing its lists) when it resets. Nearly every
+// block has one or two successors and predecessors: those lists hold two
+// in the record itself, and only longer ones (a jump table, a join of many
+// paths) take a heap array.
 struct WalkBlock {
     explicit WalkBlock(Address start) : start(start) {}
 
@@ -76,6 +80,6 @@ struct WalkBlock {
     uint8_t visited = 0;
     uint8_t tailStub = 0;                       // the tail-call block of a conditional tail jump (`end`)
     WalkBranch *end = nullptr;                  // branch ending the block; none when a label does
-    GrowableArray<WalkBlock *> successors;      // branch targets first, fall-through last
-    GrowableArray<WalkBlock *> predecessors;
+    SmallArray<WalkBlock *, 2> successors;      // branch targets first, fall-through last
+    SmallArray<WalkBlock *, 2> predecessors;
 };

@@ -12,6 +12,7 @@
 #include "foundation/GrowableArray.h"
 #include "foundation/NameTable.h"
 #include "foundation/ReportError.h"
+#include "foundation/SmallArray.h"
 #include "foundation/SmallStack.h"
 
 namespace {
@@ -407,4 +408,47 @@ TEST(SmallStack, KeepsItsEntriesPastThePlaceItHoldsThemIn)
     EXPECT_TRUE(numbers.empty());
     numbers.push_back(7);
     EXPECT_EQ(numbers.back(), 7);
+}
+
+// The first entries stay in place; past them every entry moves to the heap
+// in order, the room doubling (or taken at once by Reserve); a bad index is
+// reported and reads nothing.
+TEST(SmallArray, KeepsOrderPastThePlaceItHoldsEntriesIn)
+{
+    SmallArray<int *, 2> a;
+    EXPECT_TRUE(a.IsEmpty());
+    EXPECT_EQ(a.begin(), a.end());
+    int values[20];
+    int *const *inPlace = a.Items();
+    const struct {
+        int count;
+        int capacity;
+    } steps[] = {{1, 2}, {2, 2}, {3, 4}, {5, 8}, {20, 32}};
+    for (const auto &step : steps) {
+        while (a.Count() < step.count)
+            ASSERT_TRUE(a.Append(&values[a.Count()]));
+        EXPECT_EQ(a.Capacity(), step.capacity) << step.count << " entries";
+        EXPECT_EQ(a.Items() == inPlace, step.count <= 2) << step.count << " entries";
+        for (int i = 0; i < a.Count(); ++i)
+            ASSERT_EQ(a[i], &values[i]) << i << " of " << a.Count();
+    }
+    int i = 0;
+    for (int *v : a)
+        EXPECT_EQ(v, &values[i++]);
+    EXPECT_EQ(i, 20);
+
+    SmallArray<int *, 2> table;
+    ASSERT_TRUE(table.Reserve(2));
+    EXPECT_EQ(table.Capacity(), 2) << "room in place asks for no heap array";
+    table.Append(&values[0]);
+    ASSERT_TRUE(table.Reserve(7));
+    EXPECT_EQ(table.Capacity(), 7);
+    EXPECT_EQ(table.At(0), &values[0]);
+
+    for (int index : {-1, 1, 7}) {
+        ResetReportedErrors();
+        EXPECT_EQ(table.At(index), nullptr) << index;
+        EXPECT_EQ(ReportedErrorCount(), 1) << index;
+        EXPECT_STREQ(LastReportedError(), "out of bounds access");
+    }
 }
