@@ -302,6 +302,23 @@ TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
     EXPECT_EQ(go->left->kind, kExprLocation);
 }
 
+// A temporary's node, and a statement of the tree appended to the first
+// block, made by hand for the memory-reference tests.
+ExprNode *TempNode(Proc &proc, int64_t number)
+{
+    ExprNode *node = proc.NewExprNode(kExprLocation);
+    node->payload.location = proc.NewLocation(kLocTemp);
+    node->payload.location->value = number;
+    return node;
+}
+
+void AppendStatement(Proc &proc, ExprNode *root)
+{
+    Statement *made = proc.NewStatement(kStmtExpression);
+    made->expr = proc.NewExprTree(root);
+    proc.Analysis().blocks[0]->statements.Append(made);
+}
+
 // The places of a statement are noted in the reverse of its post-order,
 // also when the tree shares a node (where a walk from the root would meet
 // the shared node first on the right-hand side).
@@ -311,17 +328,8 @@ TEST(ProcBuild, MemoryReferencesNotePlacesLastNodeFirst)
     Proc &proc = *program.proc;
     proc.BuildIR();
     ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
-    auto temp = [&proc](int64_t number) {
-        ExprNode *node = proc.NewExprNode(kExprLocation);
-        node->payload.location = proc.NewLocation(kLocTemp);
-        node->payload.location->value = number;
-        return node;
-    };
-    auto statement = [&proc](ExprNode *root) {
-        Statement *made = proc.NewStatement(kStmtExpression);
-        made->expr = proc.NewExprTree(root);
-        proc.Analysis().blocks[0]->statements.Append(made);
-    };
+    auto temp = [&proc](int64_t number) { return TempNode(proc, number); };
+    auto statement = [&proc](ExprNode *root) { AppendStatement(proc, root); };
     // t101 = t102 + t103: post-order t101 t102 t103 + =.
     ExprNode *assign = proc.NewExprNode(kExprAssign);
     assign->left = temp(101);
@@ -356,17 +364,8 @@ TEST(ProcBuild, MemoryReferencesNoteLargeAndScatteredTreesInOrder)
     ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
     for (BasicBlock *block : proc.Analysis().blocks)
         block->statements.Clear();
-    auto temp = [&proc](int64_t number) {
-        ExprNode *node = proc.NewExprNode(kExprLocation);
-        node->payload.location = proc.NewLocation(kLocTemp);
-        node->payload.location->value = number;
-        return node;
-    };
-    auto statement = [&proc](ExprNode *root) {
-        Statement *made = proc.NewStatement(kStmtExpression);
-        made->expr = proc.NewExprTree(root);
-        proc.Analysis().blocks[0]->statements.Append(made);
-    };
+    auto temp = [&proc](int64_t number) { return TempNode(proc, number); };
+    auto statement = [&proc](ExprNode *root) { AppendStatement(proc, root); };
     std::vector<int64_t> expected;
     // t400 + (t401 + (... + t439)): noted from the right, t439 first.
     ExprNode *sum = temp(439);
