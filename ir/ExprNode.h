@@ -319,18 +319,22 @@ private:
     std::vector<ExprNode *> more_;
 };
 
-template <typename Stack, typename Visit>
-void VisitPreOrderWith(ExprNode *root, Visit &visit, Stack &stack)
+// What the pre-order walk does with a node it takes off its stack.
+enum class Take { kVisit, kPass, kStop };
+
+// The pre-order walk from what is on `stack`: `take(node)` says whether a
+// node is visited, passed over (with its operands) or ends the walk;
+// false when it ended so.
+template <typename Stack, typename TakeNode, typename Visit>
+bool WalkPreOrder(Stack &stack, TakeNode &&take, Visit &visit)
 {
-    stack.clear();
-    if (!root)
-        return;
-    NodeSet seen;
-    stack.push_back(root);
     while (!stack.empty()) {
         ExprNode *node = stack.back();
         stack.pop_back();
-        if (!seen.Insert(node))
+        const Take taken = take(node);
+        if (taken == Take::kStop)
+            return false;
+        if (taken == Take::kPass)
             continue;
         const ExprNode::Walk walk = visit(node);
         if (walk == ExprNode::Walk::kSkip)
@@ -341,6 +345,18 @@ void VisitPreOrderWith(ExprNode *root, Visit &visit, Stack &stack)
         if (walk == ExprNode::Walk::kDescend && node->left && node->left != node)
             stack.push_back(node->left);
     }
+    return true;
+}
+
+template <typename Stack, typename Visit>
+void VisitPreOrderWith(ExprNode *root, Visit &visit, Stack &stack)
+{
+    stack.clear();
+    if (!root)
+        return;
+    NodeSet seen;
+    stack.push_back(root);
+    WalkPreOrder(stack, [&seen](ExprNode *node) { return seen.Insert(node) ? Take::kVisit : Take::kPass; }, visit);
 }
 
 } // namespace exprnode_detail

@@ -20,21 +20,12 @@ bool VisitUnrecorded(ExprNode *root, Visit &visit)
     SmallStack<ExprNode *, 64> stack;
     stack.push_back(root);
     int visits = 0;
-    while (!stack.empty()) {
-        ExprNode *node = stack.back();
-        stack.pop_back();
-        if (++visits > kMaxUnrecordedVisits)
-            return false;
-        const ExprNode::Walk walk = visit(node);
-        if (walk == ExprNode::Walk::kSkip)
-            continue;
-        // The left operand goes on top: it comes out first.
-        if (node->right && node->right != node)
-            stack.push_back(node->right);
-        if (walk == ExprNode::Walk::kDescend && node->left && node->left != node)
-            stack.push_back(node->left);
-    }
-    return true;
+    return exprnode_detail::WalkPreOrder(
+        stack,
+        [&visits](ExprNode *) {
+            return ++visits > kMaxUnrecordedVisits ? exprnode_detail::Take::kStop : exprnode_detail::Take::kVisit;
+        },
+        visit);
 }
 
 } // namespace repeatable_walk_detail
