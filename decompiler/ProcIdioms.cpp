@@ -1265,8 +1265,73 @@ void Proc::LocationsToSymbols(bool keepLocations)
     });
 }
 
+namespace {
+
+// Whether LocationToSymbol may change the tree: it holds a call, or a
+// location that could be named (an absolute address, a register standing
+// for a listed parameter when `parameters` is given, a constant or offset
+// not already known to name nothing). Most statements hold only registers
+// and the same few constants: they are passed over without the walk that
+// names. A constant 0 is named only where it is called, which the call
+// already answers. The check only reads, so a node shared by two parents
+// may be met twice; a tree of more than kBudget nodes, or deeper than the
+// stack, takes the naming walk.
+bool MayNameSomething(const ExprNode *root, AddressAnswers *answers, bool hasFile, const Proc *parameters)
+{
+    constexpr int kBudget = 256;
+    constexpr int kDepth = 32;
+    const ExprNode *stack[kDepth];
+    int depth = 0;
+    stack[depth++] = root;
+    for (int met = 0; depth > 0; ++met) {
+        if (met == kBudget)
+            return true;
+        const ExprNode *node = stack[--depth];
+        const uint32_t kind = node->kind;
+        if (kind == kExprCall)
+            return true;
+        if ((kind == kExprLocation || kind == kExprParamLocation) && hasFile && node->GetLocation()) {
+            const Location *where = node->GetLocation();
+            switch (where->kind) {
+            case kLocRegister:
+                if (parameters && kind == kExprLocation && !(where->flags & kLocMemory) &&
+                    ListedRegisterParameter(*parameters, where->reg))
+                    return true;
+                break;
+            case kLocAbsolute:
+                return true;
+            case kLocRegOffset:
+            case kLocConstant: {
+                const uint64_t address = static_cast<uint64_t>(where->value);
+                if (address == 0 && where->kind == kLocConstant)
+                    break;
+                const int32_t *known = answers ? answers->Find(address) : nullptr;
+                if (!known || *known != AddressAnswers::kNothing)
+                    return true;
+                break;
+            }
+            default:
+                break;
+            }
+        }
+        const ExprNode *left = node->left != node ? node->left : nullptr;
+        const ExprNode *right = node->right != node ? node->right : nullptr;
+        if (depth + 2 > kDepth)
+            return true;
+        if (right)
+            stack[depth++] = right;
+        if (left)
+            stack[depth++] = left;
+    }
+    return false;
+}
+
+} // namespace
+
 ExprNode *Proc::LocationToSymbol(ExprNode *root, AddressAnswers *answers)
 {
+    if (!root || !MayNameSomething(root, answers, file != nullptr, inferring ? nullptr : this))
+        return root;
     // A constant 0 called names the procedure there (an object's call not
     // yet relocated); elsewhere it is a number. The called nodes are found
     // when the first 0 is met (most statements hold none): the rewrites
