@@ -51,6 +51,7 @@
 #include "binfile/Symbol.h"
 #include "binfile/SymbolTable.h"
 #include "foundation/GrowableArray.h"
+#include "foundation/PoolAllocator.h"
 #include "foundation/SmallStack.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
@@ -165,7 +166,11 @@ int16_t FloatAccessFlags(const MicroInstruction &m)
 
 class Builder {
 public:
-    Builder(ExprTree &tree, const InsnCode &code) : tree_(tree), code_(code) {}
+    Builder(ExprTree &tree, const InsnCode &code)
+        : tree_(tree), code_(code), nodes_(Fits(tree.nodePool, sizeof(ExprNode))),
+          locs_(Fits(tree.locPool, sizeof(Location)))
+    {
+    }
 
     // `previous`: the micro-instruction before `m` in the same code, if any.
     ExprNode *Statement(MicroInstruction &m, const MicroInstruction *previous)
@@ -183,7 +188,7 @@ public:
             break;
         case kExprCondGoto: {
             uint32_t relation = KindFromValue(m.a ? m.a->value : 0);
-            root = Node(kExprCondGoto, nullptr, Node(relation, Copy(m.c, false), tree_.NewConstant(0)));
+            root = Node(kExprCondGoto, nullptr, Node(relation, Copy(m.c, false), NewConstant(0)));
             root->payload.target = Copy(m.b, false);
             break;
         }
@@ -203,15 +208,15 @@ public:
             root->size = root->left ? root->left->size : 0;
             break;
         case kExprReturn:
-            root = Node(kExprReturn, nullptr, m.a ? tree_.NewConstant(m.a->value) : nullptr);
+            root = Node(kExprReturn, nullptr, m.a ? NewConstant(m.a->value) : nullptr);
             break;
         case kExprSelect: {
             ExprNode *values = Node(kExprSelect, Copy(m.b, false), Copy(m.c, false));
-            ExprNode *condition = tree_.NewNode(KindFromValue(m.compareKind));
+            ExprNode *condition = NewNode(KindFromValue(m.compareKind));
             if (m.onPrevious && previous && previous->op == kExprCompare && previous->a && previous->a->kind == kLocTemp &&
                 !(previous->a->flags & kLocMemory)) {
                 condition->left = Copy(previous->a);
-                condition->right = tree_.NewConstant(0);
+                condition->right = NewConstant(0);
                 condition->right->size = SizeOf(previous->a);
             }
             ExprNode *select = Node(kExprSelect, condition, values);
@@ -225,7 +230,7 @@ public:
             break;
         case kExprConstant: {
             // The no-operation instruction: the constant 0 over the operand.
-            ExprNode *operand = tree_.NewConstant(m.a && m.a->kind == kLocConstant ? m.a->value : 0);
+            ExprNode *operand = NewConstant(m.a && m.a->kind == kLocConstant ? m.a->value : 0);
             operand->size = SizeOf(m.a);
             root = Node(kExprConstant, operand, nullptr);
             root->size = SizeOf(m.a);
@@ -282,10 +287,40 @@ public:
 
 private:
     static int16_t SizeOf(const Location *loc) { return loc ? loc->size : 0; }
+    static PoolAllocator *Fits(PoolAllocator *pool, size_t size)
+    {
+        return pool && pool->ObjectSize() >= size ? pool : nullptr;
+    }
+
+    // The tree's NewNode, NewConstant and NewLocation with the pools
+    // checked once per instruction instead of once per record (an
+    // instruction makes a handful of each): a pool that cannot hold the
+    // records, and a location holding a name (which the procedure context
+    // must know of), go through the tree.
+    ExprNode *NewNode(uint32_t kind)
+    {
+        if (!nodes_)
+            return tree_.NewNode(kind);
+        ExprNode *node = new (*nodes_) ExprNode;
+        node->Init(kind);
+        return node;
+    }
+    ExprNode *NewConstant(int64_t value)
+    {
+        ExprNode *node = NewNode(kExprConstant);
+        node->payload.value = value;
+        return node;
+    }
+    Location *NewLocation(const Location &from)
+    {
+        if (!locs_ || from.name.HasBuffer())
+            return tree_.NewLocation(from);
+        return new (*locs_) Location(from);
+    }
 
     ExprNode *Node(uint32_t kind, ExprNode *left, ExprNode *right)
     {
-        ExprNode *node = tree_.NewNode(kind);
+        ExprNode *node = NewNode(kind);
         node->left = left;
         node->right = right;
         return node;
@@ -296,8 +331,8 @@ private:
     {
         if (!loc)
             return nullptr;
-        ExprNode *node = tree_.NewNode(kExprLocation);
-        node->payload.location = tree_.NewLocation(*loc);
+        ExprNode *node = NewNode(kExprLocation);
+        node->payload.location = NewLocation(*loc);
         node->size = sized ? loc->size : 0;
         return node;
     }
@@ -306,7 +341,7 @@ private:
     {
         if (!loc)
             return nullptr;
-        ExprNode *node = tree_.NewNode(kExprLocation);
+        ExprNode *node = NewNode(kExprLocation);
         node->payload.location = loc;
         node->size = loc->size;
         return node;
@@ -314,8 +349,8 @@ private:
     ExprNode *Absolute(Address address)
     {
         Location place(kLocAbsolute, address);
-        ExprNode *node = tree_.NewNode(kExprLocation);
-        node->payload.location = tree_.NewLocation(place);
+        ExprNode *node = NewNode(kExprLocation);
+        node->payload.location = NewLocation(place);
         return node;
     }
 
@@ -343,13 +378,15 @@ private:
         Symbol *symbol = CalleeAt(MainFile(), target);
         if (!symbol)
             return Absolute(target);
-        ExprNode *node = tree_.NewNode(kExprSymbol);
+        ExprNode *node = NewNode(kExprSymbol);
         node->payload.symbol = symbol;
         return node;
     }
 
     ExprTree &tree_;
     const InsnCode &code_;
+    PoolAllocator *nodes_; // the tree's node pool when it holds nodes
+    PoolAllocator *locs_;  // the tree's location pool when it holds locations
 };
 
 } // namespace
