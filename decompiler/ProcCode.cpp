@@ -118,6 +118,32 @@ bool HasRoot(const Statement *statement)
     return statement && statement->expr && statement->expr->root;
 }
 
+// What the steps after an instruction's translation may find in its
+// micro-code, found in one pass over it: most instructions neither call
+// nor jump to a fixed address, nor name a global-offset-table slot, and
+// are passed over by the steps that look for those.
+struct CodeTargets {
+    bool constantTransfer = false; // a call or jump to a constant (not in memory)
+    bool gotSlot = false;          // an operand on a global-offset-table slot
+};
+
+CodeTargets FindCodeTargets(const InsnCode &code)
+{
+    CodeTargets found;
+    for (const MicroInstruction *insn : code.items) {
+        if (!insn)
+            continue;
+        const Location *target = insn->a;
+        if ((insn->op == kExprCall || insn->op == kExprGoto) && target && target->kind == kLocConstant &&
+            !(target->flags & kLocMemory))
+            found.constantTransfer = true;
+        for (const Location *operand : {insn->a, insn->b, insn->c})
+            if (operand && operand->kind == kLocGotSlot)
+                found.gotSlot = true;
+    }
+    return found;
+}
+
 } // namespace
 
 namespace {
@@ -288,11 +314,17 @@ void Proc::TranslateInstructions(BinaryFile *binary)
                 code->length = 1;
             if (code->translated) {
                 FetchReturnAddress(*code, *binary, *cpu);
-                ReachThroughImportSlot(*code, *binary, *cpu);
-                ReachOwnExport(*code, *binary, *cpu);
+                // Looked for after FetchReturnAddress, which may make a
+                // call an assignment; the two steps it guards make no
+                // slot of the global offset table.
+                const CodeTargets targets = FindCodeTargets(*code);
+                if (targets.constantTransfer) {
+                    ReachThroughImportSlot(*code, *binary, *cpu);
+                    ReachOwnExport(*code, *binary, *cpu);
+                }
+                if (targets.gotSlot && cpu->pic)
+                    ResolveGotReferences(*code, file);
             }
-            if (code->translated && cpu->pic)
-                ResolveGotReferences(*code, file);
             address = address + static_cast<int64_t>(code->length);
             taken += code->length;
             block->code.Append(code);
