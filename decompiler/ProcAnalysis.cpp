@@ -21,8 +21,14 @@
 namespace {
 
 // Frees the name a pooled Location holds before its pool drops it (the
-// processors make named places in the pool directly).
-void ReleaseLocationName(void *record) { static_cast<Location *>(record)->name.Clear(); }
+// processors make named places in the pool directly). Few hold one: the
+// others are passed over without the call.
+void ReleaseLocationName(void *record)
+{
+    Location *location = static_cast<Location *>(record);
+    if (location->name.HasBuffer())
+        location->name.Clear();
+}
 
 // Arrays of instruction records that dropped analyses gave back, for the
 // next analysis to take: their records' micro-instruction lists keep the
