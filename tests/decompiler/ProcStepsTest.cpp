@@ -576,6 +576,38 @@ TEST_F(ProcStepsTest, AnAddressMetAgainIsNamedAlikeInNodesOfItsOwn)
         }
 }
 
+TEST_F(ProcStepsTest, AnAddressIsNamedWhereverItsTreeHoldsIt)
+{
+    // The naming passes over trees that hold nothing it could change (here
+    // registers and an address already known to name nothing); a variable's
+    // address deep in a left-leaning tree, past the 300th node of a long
+    // one, or shared by two parents is named all the same.
+    Type *integer = NewType(kTypeInteger, "int", 4);
+    Variable *count = GlobalVariable(kData + 0x80, "count", integer);
+    ExprNode *nothing = Loc(kLocConstant, 0x99999);
+    ExprNode *again = Loc(kLocConstant, 0x99999);
+    ExprNode *deep = Loc(kLocConstant, kData + 0x80);
+    ExprNode *tree = deep;
+    for (int i = 0; i < 40; ++i)
+        tree = N(kExprAdd, tree, i == 20 ? Loc(kLocConstant, 0x99999) : Reg(1));
+    ExprNode *late = Loc(kLocConstant, kData + 0x80);
+    ExprNode *chain = late;
+    for (int i = 0; i < 300; ++i)
+        chain = N(kExprSequence, N(kExprAssign, Reg(2), Reg(1)), chain);
+    ExprNode *shared = Loc(kLocConstant, kData + 0x80);
+    Block({E(N(kExprAssign, Reg(1), nothing)), E(N(kExprAssign, Reg(1), N(kExprAdd, again, Reg(2)))),
+           E(N(kExprAssign, Reg(1), tree)), E(chain), E(N(kExprAssign, Reg(1), N(kExprAdd, shared, shared)))});
+    proc_.LocationsToSymbols();
+
+    for (ExprNode *unchanged : {nothing, again})
+        EXPECT_EQ(unchanged->kind, kExprLocation);
+    for (ExprNode *named : {deep, late, shared}) {
+        ASSERT_EQ(named->kind, kExprCast);
+        ASSERT_EQ(named->left->kind, kExprAddressOf);
+        EXPECT_EQ(named->left->left->GetSymbol(), count);
+    }
+}
+
 TEST_F(ProcStepsTest, FixedWordsFoldAndLateAddressesNameWhatLiesThere)
 {
     // Code at kBase is read-only and holds 0x90 bytes; data at kData is
