@@ -1280,13 +1280,15 @@ bool MayNameSomething(const ExprNode *root, AddressAnswers *answers, bool hasFil
 {
     constexpr int kBudget = 256;
     constexpr int kDepth = 32;
+    // The right operands still to look at; a left operand is looked at
+    // next without the stack.
     const ExprNode *stack[kDepth];
     int depth = 0;
-    stack[depth++] = root;
-    for (int met = 0; depth > 0; ++met) {
-        if (met == kBudget)
+    int budget = kBudget;
+    const ExprNode *node = root;
+    for (;;) {
+        if (--budget < 0)
             return true;
-        const ExprNode *node = stack[--depth];
         const uint32_t kind = node->kind;
         if (kind == kExprCall)
             return true;
@@ -1316,14 +1318,21 @@ bool MayNameSomething(const ExprNode *root, AddressAnswers *answers, bool hasFil
         }
         const ExprNode *left = node->left != node ? node->left : nullptr;
         const ExprNode *right = node->right != node ? node->right : nullptr;
-        if (depth + 2 > kDepth)
-            return true;
-        if (right)
-            stack[depth++] = right;
-        if (left)
-            stack[depth++] = left;
+        if (left) {
+            if (right) {
+                if (depth == kDepth)
+                    return true;
+                stack[depth++] = right;
+            }
+            node = left;
+        } else if (right) {
+            node = right;
+        } else if (depth > 0) {
+            node = stack[--depth];
+        } else {
+            return false;
+        }
     }
-    return false;
 }
 
 } // namespace
