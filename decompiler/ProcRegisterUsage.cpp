@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -27,6 +26,7 @@
 #include "ircore/Intrinsic.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ir/RepeatableWalk.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
@@ -376,34 +376,61 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
 
 // The alias roots the calls of each callee write (AddCallWrites), found
 // once per callee: a procedure calls the same few functions many times.
+// The roots of all callees are kept in one list, each callee's in a run of
+// it found through a flat map (a node-based map took an allocation per
+// callee, and each look-up hashed into it).
 class CallWritesCache {
 public:
     CallWritesCache(const Proc &caller, Processor &cpu, int n) : caller_(caller), cpu_(cpu), n_(n) {}
 
-    // The roots a call of `call`'s callee writes, in increasing order.
-    const std::vector<int> &Roots(const ExprNode *call)
+    // The roots a call of `call`'s callee writes, in increasing order;
+    // valid until the next question.
+    struct Roots {
+        const int *from;
+        const int *to;
+        const int *begin() const { return from; }
+        const int *end() const { return to; }
+    };
+    Roots Of(const ExprNode *call)
     {
         const Symbol *symbol =
             call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
-        auto found = roots_.find(symbol);
-        if (found == roots_.end()) {
-            std::vector<uint8_t> marks(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
-            AddCallWrites(call, caller_, cpu_, n_, marks);
-            std::vector<int> written;
-            written.reserve(static_cast<size_t>(std::count(marks.begin(), marks.end(), uint8_t(1))));
-            for (size_t r = 0; r < marks.size(); ++r)
-                if (marks[r])
-                    written.push_back(static_cast<int>(r));
-            found = roots_.emplace(symbol, std::move(written)).first;
+        // (A call without a symbol has the run of the null key, which the
+        // map does not store.)
+        Run *run = symbol ? runs_.Find(symbol) : (unnamedFound_ ? &unnamed_ : nullptr);
+        if (!run) {
+            Run found{static_cast<uint32_t>(roots_.size()), 0};
+            marks_.assign(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
+            AddCallWrites(call, caller_, cpu_, n_, marks_);
+            for (size_t r = 0; r < marks_.size(); ++r)
+                if (marks_[r])
+                    roots_.push_back(static_cast<int>(r));
+            found.count = static_cast<uint32_t>(roots_.size()) - found.first;
+            if (symbol) {
+                run = runs_.Insert(symbol, found).first;
+            } else {
+                unnamed_ = found;
+                unnamedFound_ = true;
+                run = &unnamed_;
+            }
         }
-        return found->second;
+        const int *first = roots_.data() + run->first;
+        return Roots{first, first + run->count};
     }
 
 private:
+    struct Run {
+        uint32_t first; // its first entry of `roots_`
+        uint32_t count;
+    };
     const Proc &caller_;
     Processor &cpu_;
     int n_;
-    std::unordered_map<const Symbol *, std::vector<int>> roots_;
+    std::vector<int> roots_;
+    FlatMap<const Symbol *, Run> runs_;
+    Run unnamed_{0, 0};
+    bool unnamedFound_ = false;
+    std::vector<uint8_t> marks_; // AddCallWrites's room
 };
 
 // Whether a call of `symbol` leaves its result in the result register
@@ -476,7 +503,7 @@ private:
     int resultRoot_ = -1;
     bool passesOn_ = false;
     // Found once per callee.
-    std::unordered_map<const Symbol *, bool> leaves_;
+    FlatMap<const Symbol *, uint8_t> leaves_;
     // 1 written by an assignment, 2 by a call, in statement order (per
     // block); `touched` lists the roots set in the block, so that a block
     // costs its writes, not the processor's register count.
@@ -490,11 +517,14 @@ bool WrittenRegisterScan::LeavesResultOf(const ExprNode *call)
 {
     const Symbol *symbol =
         call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
-    auto known = leaves_.find(symbol);
-    if (known != leaves_.end())
-        return known->second;
+    // (No symbol: no procedure, nothing left; not kept, as the map keeps
+    // no null key.)
+    if (!symbol)
+        return LeavesResult(symbol, cpu_, n_, resultRoot_);
+    if (const uint8_t *known = leaves_.Find(symbol))
+        return *known != 0;
     const bool answer = LeavesResult(symbol, cpu_, n_, resultRoot_);
-    leaves_.emplace(symbol, answer);
+    leaves_.Insert(symbol, answer ? 1 : 0);
     return answer;
 }
 
@@ -516,7 +546,7 @@ void WrittenRegisterScan::ScanStatement(ExprNode *const *node, ExprNode *const *
     assigned_.clear();
     for (; node != end; ++node) {
         if ((*node)->kind == kExprCall) {
-            for (int r : callWrites_.Roots(*node)) {
+            for (int r : callWrites_.Of(*node)) {
                 written_[static_cast<size_t>(r)] = 1;
                 SetLast(r, 2);
             }
@@ -1333,7 +1363,7 @@ void RegisterUsagePass::NoteWrittenRegisters()
                 for (uint32_t k = events_.starts[index]; k < events_.starts[index + 1]; ++k) {
                     const ExprNode *node = events_.nodes[k];
                     if (node->kind == kExprCall) {
-                        for (int r : calls.Roots(node))
+                        for (int r : calls.Of(node))
                             written[static_cast<size_t>(r)] = 1;
                     } else if (node->kind == kExprAssign || node->kind == kExprPop) {
                         write(node->left);
@@ -1365,7 +1395,7 @@ void RegisterUsagePass::NoteWrittenRegisters()
                     hidden = hidden || IntrinsicHasEffect(node->payload.value);
                     break;
                 case kExprCall:
-                    for (int r : calls.Roots(node))
+                    for (int r : calls.Of(node))
                         written[static_cast<size_t>(r)] = 1;
                     break;
                 case kExprAssign:
