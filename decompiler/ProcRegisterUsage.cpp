@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -378,7 +379,9 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
 // once per callee: a procedure calls the same few functions many times.
 // The roots of all callees are kept in one list, each callee's in a run of
 // it found through a flat map (a node-based map took an allocation per
-// callee, and each look-up hashed into it).
+// callee, and each look-up hashed into it). A call of the procedure itself
+// is answered afresh each time: what it writes changes as the procedure's
+// own register usage is found.
 class CallWritesCache {
 public:
     CallWritesCache(const Proc &caller, Processor &cpu, int n) : caller_(caller), cpu_(cpu), n_(n) {}
@@ -398,27 +401,61 @@ public:
         // (A call without a symbol has the run of the null key, which the
         // map does not store.)
         Run *run = symbol ? runs_.Find(symbol) : (unnamedFound_ ? &unnamed_ : nullptr);
-        if (!run) {
-            Run found{static_cast<uint32_t>(roots_.size()), 0};
-            marks_.assign(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
-            AddCallWrites(call, caller_, cpu_, n_, marks_);
-            for (size_t r = 0; r < marks_.size(); ++r)
-                if (marks_[r])
-                    roots_.push_back(static_cast<int>(r));
-            found.count = static_cast<uint32_t>(roots_.size()) - found.first;
-            if (symbol) {
-                run = runs_.Insert(symbol, found).first;
-            } else {
-                unnamed_ = found;
-                unnamedFound_ = true;
-                run = &unnamed_;
-            }
+        if (run) {
+            const int *first = roots_.data() + run->first;
+            return Roots{first, first + run->count};
+        }
+        if (CallsCaller(symbol)) {
+            own_.clear();
+            Collect(call, own_);
+            return Roots{own_.data(), own_.data() + own_.size()};
+        }
+        Run found{static_cast<uint32_t>(roots_.size()), 0};
+        Collect(call, roots_);
+        found.count = static_cast<uint32_t>(roots_.size()) - found.first;
+        if (symbol) {
+            run = runs_.Insert(symbol, found).first;
+        } else {
+            unnamed_ = found;
+            unnamedFound_ = true;
+            run = &unnamed_;
         }
         const int *first = roots_.data() + run->first;
         return Roots{first, first + run->count};
     }
 
+    // Forgets every answer (what the callees write has changed: the
+    // results their callers read were noted in them).
+    void Forget()
+    {
+        runs_.Clear();
+        roots_.clear();
+        unnamedFound_ = false;
+    }
+
 private:
+    // Appends the roots `call` writes, in increasing order.
+    void Collect(const ExprNode *call, std::vector<int> &out)
+    {
+        marks_.assign(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
+        AddCallWrites(call, caller_, cpu_, n_, marks_);
+        for (size_t r = 0; r < marks_.size(); ++r)
+            if (marks_[r])
+                out.push_back(static_cast<int>(r));
+    }
+
+    // Whether a call of `symbol` calls the procedure itself (as
+    // AddCallWrites finds its callee).
+    bool CallsCaller(const Symbol *symbol) const
+    {
+        if (!symbol)
+            return false;
+        if (symbol->kind == kSymProc)
+            return dynamic_cast<const Proc *>(symbol) == &caller_;
+        return symbol->kind == kSymFunction &&
+               Proc::Describing(dynamic_cast<const Function *>(symbol), caller_.file) == &caller_;
+    }
+
     struct Run {
         uint32_t first; // its first entry of `roots_`
         uint32_t count;
@@ -430,6 +467,7 @@ private:
     FlatMap<const Symbol *, Run> runs_;
     Run unnamed_{0, 0};
     bool unnamedFound_ = false;
+    std::vector<int> own_;       // the answer for a call of the procedure itself
     std::vector<uint8_t> marks_; // AddCallWrites's room
 };
 
@@ -466,10 +504,10 @@ bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
 // value passes on to this procedure's caller: "return f(x)").
 class WrittenRegisterScan {
 public:
-    WrittenRegisterScan(const Proc &proc, Processor &cpu, int n, std::vector<uint8_t> &written,
-                        std::vector<uint8_t> &lastByAssignment)
+    WrittenRegisterScan(const Proc &proc, Processor &cpu, int n, CallWritesCache &callWrites,
+                        std::vector<uint8_t> &written, std::vector<uint8_t> &lastByAssignment)
         : proc_(proc), cpu_(cpu), n_(n), written_(written), lastByAssignment_(lastByAssignment),
-          callWrites_(proc, cpu, n)
+          callWrites_(callWrites)
     {
         written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
         lastByAssignment.assign(written.size(), 0);
@@ -509,7 +547,7 @@ private:
     // costs its writes, not the processor's register count.
     std::vector<uint8_t> last_;
     std::vector<int> touched_;
-    CallWritesCache callWrites_;
+    CallWritesCache &callWrites_;
     std::vector<int> assigned_; // the roots one statement assigns
 };
 
@@ -610,10 +648,10 @@ void WrittenRegisterScan::Run(const BlockOrder &blocks, const StatementEvents &e
 }
 
 void WrittenRegisters(const BlockOrder &blocks, const Proc &proc, Processor &cpu, int n,
-                      const StatementEvents &events, std::vector<uint8_t> &written,
+                      const StatementEvents &events, CallWritesCache &callWrites, std::vector<uint8_t> &written,
                       std::vector<uint8_t> &lastByAssignment)
 {
-    WrittenRegisterScan(proc, cpu, n, written, lastByAssignment).Run(blocks, events);
+    WrittenRegisterScan(proc, cpu, n, callWrites, written, lastByAssignment).Run(blocks, events);
 }
 
 // Whether the register `holder` (a root) keeps what `copy` put there until
@@ -836,12 +874,23 @@ private:
         return arguments_.Test(static_cast<uint32_t>(f));
     }
 
+    // What the calls of each callee write, for the scan of the blocks and
+    // NoteWrittenRegisters (made on the first question; needs the
+    // processor).
+    CallWritesCache &CallWrites()
+    {
+        if (!callWrites_)
+            callWrites_.emplace(proc_, *cpu_, n_);
+        return *callWrites_;
+    }
+
     Proc &proc_;
     ProcAnalysis &analysis_;
     Processor *cpu_;
     const int n_;
     // The calls and register writes of the statements.
     StatementEvents events_;
+    std::optional<CallWritesCache> callWrites_;
     std::vector<uint8_t> writtenToExit_;
     std::vector<uint8_t> assignedLast_;
     SingleTempValues once_;
@@ -953,7 +1002,7 @@ void RegisterUsagePass::RecordAccesses()
                             found ? at->second : 0);
     }
     if (cpu_)
-        WrittenRegisters(order, proc_, *cpu_, n_, events_, writtenToExit_, assignedLast_);
+        WrittenRegisters(order, proc_, *cpu_, n_, events_, CallWrites(), writtenToExit_, assignedLast_);
 }
 
 void RegisterUsagePass::PrepareClassification()
@@ -970,6 +1019,8 @@ void RegisterUsagePass::PrepareClassification()
         proc_.NoteCallResultReads();
     if (called & kResultInPair)
         proc_.NoteCallPairReads();
+    if (called && callWrites_)
+        callWrites_->Forget();
     BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
         delete *set;
@@ -1318,7 +1369,7 @@ void RegisterUsagePass::NoteWrittenRegisters()
     if (!cpu_ || n_ <= 0 || proc_.jumpsOut || analysis_.blocks.IsEmpty())
         return;
     std::vector<uint8_t> written(static_cast<size_t>(n_), 0);
-    CallWritesCache calls(proc_, *cpu_, n_);
+    CallWritesCache &calls = CallWrites();
     bool hidden = false;
     // The registers a system call changes, by name: found at the first
     // system call (most procedures make none).
