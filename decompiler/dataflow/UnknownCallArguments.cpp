@@ -1135,8 +1135,12 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
     if (!cc || proc.Analysis().blocks.IsEmpty())
         return 0;
+    // (Most procedures make no such call: the convention's registers are
+    // asked for only then.)
+    if (!AnyCallTakesArguments(proc, events))
+        return 0;
     std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
-    if (registers.empty() || !AnyCallTakesArguments(proc, events))
+    if (registers.empty())
         return 0;
     ArgumentTracker tracker(*cpu, *cc, std::move(registers));
     tracker.NoteSavedRegisters(proc, events);
