@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -27,6 +27,7 @@
 #include "ircore/Intrinsic.h"
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
+#include "ir/FlatMap.h"
 #include "ir/RepeatableWalk.h"
 #include "ircore/Location.h"
 #include "ir/Statement.h"
@@ -376,34 +377,98 @@ void AddCallWrites(const ExprNode *call, const Proc &caller, Processor &cpu, int
 
 // The alias roots the calls of each callee write (AddCallWrites), found
 // once per callee: a procedure calls the same few functions many times.
+// The roots of all callees are kept in one list, each callee's in a run of
+// it found through a flat map (a node-based map took an allocation per
+// callee, and each look-up hashed into it). A call of the procedure itself
+// is answered afresh each time: what it writes changes as the procedure's
+// own register usage is found.
 class CallWritesCache {
 public:
     CallWritesCache(const Proc &caller, Processor &cpu, int n) : caller_(caller), cpu_(cpu), n_(n) {}
 
-    // The roots a call of `call`'s callee writes, in increasing order.
-    const std::vector<int> &Roots(const ExprNode *call)
+    // The roots a call of `call`'s callee writes, in increasing order;
+    // valid until the next question.
+    struct Roots {
+        const int *from;
+        const int *to;
+        const int *begin() const { return from; }
+        const int *end() const { return to; }
+    };
+    Roots Of(const ExprNode *call)
     {
         const Symbol *symbol =
             call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
-        auto found = roots_.find(symbol);
-        if (found == roots_.end()) {
-            std::vector<uint8_t> marks(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
-            AddCallWrites(call, caller_, cpu_, n_, marks);
-            std::vector<int> written;
-            written.reserve(static_cast<size_t>(std::count(marks.begin(), marks.end(), uint8_t(1))));
-            for (size_t r = 0; r < marks.size(); ++r)
-                if (marks[r])
-                    written.push_back(static_cast<int>(r));
-            found = roots_.emplace(symbol, std::move(written)).first;
+        // (A call without a symbol has the run of the null key, which the
+        // map does not store.)
+        Run *run = symbol ? runs_.Find(symbol) : (unnamedFound_ ? &unnamed_ : nullptr);
+        if (run) {
+            const int *first = roots_.data() + run->first;
+            return Roots{first, first + run->count};
         }
-        return found->second;
+        if (CallsCaller(symbol)) {
+            own_.clear();
+            Collect(call, own_);
+            return Roots{own_.data(), own_.data() + own_.size()};
+        }
+        Run found{static_cast<uint32_t>(roots_.size()), 0};
+        Collect(call, roots_);
+        found.count = static_cast<uint32_t>(roots_.size()) - found.first;
+        if (symbol) {
+            run = runs_.Insert(symbol, found).first;
+        } else {
+            unnamed_ = found;
+            unnamedFound_ = true;
+            run = &unnamed_;
+        }
+        const int *first = roots_.data() + run->first;
+        return Roots{first, first + run->count};
+    }
+
+    // Forgets every answer (what the callees write has changed: the
+    // results their callers read were noted in them).
+    void Forget()
+    {
+        runs_.Clear();
+        roots_.clear();
+        unnamedFound_ = false;
     }
 
 private:
+    // Appends the roots `call` writes, in increasing order.
+    void Collect(const ExprNode *call, std::vector<int> &out)
+    {
+        marks_.assign(static_cast<size_t>(n_ > 0 ? n_ : 0), 0);
+        AddCallWrites(call, caller_, cpu_, n_, marks_);
+        for (size_t r = 0; r < marks_.size(); ++r)
+            if (marks_[r])
+                out.push_back(static_cast<int>(r));
+    }
+
+    // Whether a call of `symbol` calls the procedure itself (as
+    // AddCallWrites finds its callee).
+    bool CallsCaller(const Symbol *symbol) const
+    {
+        if (!symbol)
+            return false;
+        if (symbol->kind == kSymProc)
+            return dynamic_cast<const Proc *>(symbol) == &caller_;
+        return symbol->kind == kSymFunction &&
+               Proc::Describing(dynamic_cast<const Function *>(symbol), caller_.file) == &caller_;
+    }
+
+    struct Run {
+        uint32_t first; // its first entry of `roots_`
+        uint32_t count;
+    };
     const Proc &caller_;
     Processor &cpu_;
     int n_;
-    std::unordered_map<const Symbol *, std::vector<int>> roots_;
+    std::vector<int> roots_;
+    FlatMap<const Symbol *, Run> runs_;
+    Run unnamed_{0, 0};
+    bool unnamedFound_ = false;
+    std::vector<int> own_;       // the answer for a call of the procedure itself
+    std::vector<uint8_t> marks_; // AddCallWrites's room
 };
 
 // Whether a call of `symbol` leaves its result in the result register
@@ -439,10 +504,10 @@ bool LeavesResult(const Symbol *symbol, Processor &cpu, int n, int resultRoot)
 // value passes on to this procedure's caller: "return f(x)").
 class WrittenRegisterScan {
 public:
-    WrittenRegisterScan(const Proc &proc, Processor &cpu, int n, std::vector<uint8_t> &written,
-                        std::vector<uint8_t> &lastByAssignment)
+    WrittenRegisterScan(const Proc &proc, Processor &cpu, int n, CallWritesCache &callWrites,
+                        std::vector<uint8_t> &written, std::vector<uint8_t> &lastByAssignment)
         : proc_(proc), cpu_(cpu), n_(n), written_(written), lastByAssignment_(lastByAssignment),
-          callWrites_(proc, cpu, n)
+          callWrites_(callWrites)
     {
         written.assign(static_cast<size_t>(n > 0 ? n : 0), 0);
         lastByAssignment.assign(written.size(), 0);
@@ -476,13 +541,13 @@ private:
     int resultRoot_ = -1;
     bool passesOn_ = false;
     // Found once per callee.
-    std::unordered_map<const Symbol *, bool> leaves_;
+    FlatMap<const Symbol *, uint8_t> leaves_;
     // 1 written by an assignment, 2 by a call, in statement order (per
     // block); `touched` lists the roots set in the block, so that a block
     // costs its writes, not the processor's register count.
     std::vector<uint8_t> last_;
     std::vector<int> touched_;
-    CallWritesCache callWrites_;
+    CallWritesCache &callWrites_;
     std::vector<int> assigned_; // the roots one statement assigns
 };
 
@@ -490,11 +555,14 @@ bool WrittenRegisterScan::LeavesResultOf(const ExprNode *call)
 {
     const Symbol *symbol =
         call->left && call->left != call && call->left->kind == kExprSymbol ? call->left->payload.symbol : nullptr;
-    auto known = leaves_.find(symbol);
-    if (known != leaves_.end())
-        return known->second;
+    // (No symbol: no procedure, nothing left; not kept, as the map keeps
+    // no null key.)
+    if (!symbol)
+        return LeavesResult(symbol, cpu_, n_, resultRoot_);
+    if (const uint8_t *known = leaves_.Find(symbol))
+        return *known != 0;
     const bool answer = LeavesResult(symbol, cpu_, n_, resultRoot_);
-    leaves_.emplace(symbol, answer);
+    leaves_.Insert(symbol, answer ? 1 : 0);
     return answer;
 }
 
@@ -516,7 +584,7 @@ void WrittenRegisterScan::ScanStatement(ExprNode *const *node, ExprNode *const *
     assigned_.clear();
     for (; node != end; ++node) {
         if ((*node)->kind == kExprCall) {
-            for (int r : callWrites_.Roots(*node)) {
+            for (int r : callWrites_.Of(*node)) {
                 written_[static_cast<size_t>(r)] = 1;
                 SetLast(r, 2);
             }
@@ -580,10 +648,10 @@ void WrittenRegisterScan::Run(const BlockOrder &blocks, const StatementEvents &e
 }
 
 void WrittenRegisters(const BlockOrder &blocks, const Proc &proc, Processor &cpu, int n,
-                      const StatementEvents &events, std::vector<uint8_t> &written,
+                      const StatementEvents &events, CallWritesCache &callWrites, std::vector<uint8_t> &written,
                       std::vector<uint8_t> &lastByAssignment)
 {
-    WrittenRegisterScan(proc, cpu, n, written, lastByAssignment).Run(blocks, events);
+    WrittenRegisterScan(proc, cpu, n, callWrites, written, lastByAssignment).Run(blocks, events);
 }
 
 // Whether the register `holder` (a root) keeps what `copy` put there until
@@ -806,12 +874,23 @@ private:
         return arguments_.Test(static_cast<uint32_t>(f));
     }
 
+    // What the calls of each callee write, for the scan of the blocks and
+    // NoteWrittenRegisters (made on the first question; needs the
+    // processor).
+    CallWritesCache &CallWrites()
+    {
+        if (!callWrites_)
+            callWrites_.emplace(proc_, *cpu_, n_);
+        return *callWrites_;
+    }
+
     Proc &proc_;
     ProcAnalysis &analysis_;
     Processor *cpu_;
     const int n_;
     // The calls and register writes of the statements.
     StatementEvents events_;
+    std::optional<CallWritesCache> callWrites_;
     std::vector<uint8_t> writtenToExit_;
     std::vector<uint8_t> assignedLast_;
     SingleTempValues once_;
@@ -923,7 +1002,7 @@ void RegisterUsagePass::RecordAccesses()
                             found ? at->second : 0);
     }
     if (cpu_)
-        WrittenRegisters(order, proc_, *cpu_, n_, events_, writtenToExit_, assignedLast_);
+        WrittenRegisters(order, proc_, *cpu_, n_, events_, CallWrites(), writtenToExit_, assignedLast_);
 }
 
 void RegisterUsagePass::PrepareClassification()
@@ -940,6 +1019,8 @@ void RegisterUsagePass::PrepareClassification()
         proc_.NoteCallResultReads();
     if (called & kResultInPair)
         proc_.NoteCallPairReads();
+    if (called && callWrites_)
+        callWrites_->Forget();
     BitSet **sets[] = {&proc_.changedRegs, &proc_.savedRegs, &proc_.inputRegs, &proc_.outputRegs};
     for (BitSet **set : sets) {
         delete *set;
@@ -1288,7 +1369,7 @@ void RegisterUsagePass::NoteWrittenRegisters()
     if (!cpu_ || n_ <= 0 || proc_.jumpsOut || analysis_.blocks.IsEmpty())
         return;
     std::vector<uint8_t> written(static_cast<size_t>(n_), 0);
-    CallWritesCache calls(proc_, *cpu_, n_);
+    CallWritesCache &calls = CallWrites();
     bool hidden = false;
     // The registers a system call changes, by name: found at the first
     // system call (most procedures make none).
@@ -1333,7 +1414,7 @@ void RegisterUsagePass::NoteWrittenRegisters()
                 for (uint32_t k = events_.starts[index]; k < events_.starts[index + 1]; ++k) {
                     const ExprNode *node = events_.nodes[k];
                     if (node->kind == kExprCall) {
-                        for (int r : calls.Roots(node))
+                        for (int r : calls.Of(node))
                             written[static_cast<size_t>(r)] = 1;
                     } else if (node->kind == kExprAssign || node->kind == kExprPop) {
                         write(node->left);
@@ -1365,7 +1446,7 @@ void RegisterUsagePass::NoteWrittenRegisters()
                     hidden = hidden || IntrinsicHasEffect(node->payload.value);
                     break;
                 case kExprCall:
-                    for (int r : calls.Roots(node))
+                    for (int r : calls.Of(node))
                         written[static_cast<size_t>(r)] = 1;
                     break;
                 case kExprAssign:

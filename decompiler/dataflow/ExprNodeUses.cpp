@@ -363,43 +363,9 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
     // The register sets and marks of the calls met, in place while the
     // processor has few registers: a call node is met in most statements.
     AccessScratch scratch;
-    stack.push_back({node, parent, false});
     NodeSet seen;
-    while (!stack.empty()) {
-        // A node met for the first time stays on the stack, marked
-        // expanded, below its operands; one without operands is recorded
-        // at once (nothing would come off the stack before it).
-        Frame &top = stack.back();
-        const Frame frame = top;
-        ExprNode *n = frame.node;
-        if (!frame.expanded) {
-            if (!seen.Insert(n)) {
-                stack.pop_back();
-                continue;
-            }
-            const bool left = n->left && n->left != n;
-            const bool right = n->right && n->right != n;
-            if (left || right) {
-                top.expanded = true;
-                // Right operands first: the left goes below it on the stack.
-                if (left)
-                    stack.push_back({n->left, n, false});
-                if (right)
-                    stack.push_back({n->right, n, false});
-                continue;
-            }
-        }
-        stack.pop_back();
-        if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
-            n->payload.location->kind == kLocRegister) {
-            const int index = rootOf(n->payload.location->reg);
-            // A call's own argument is read there: recorded as the read
-            // itself, since the call node stands for what the call writes.
-            ExprNode *at = frame.parent && frame.parent->kind == kExprCall ? n : frame.parent;
-            SetAccess(first, index, at, true);
-            setLast(index, at);
-            continue;
-        }
+    // Records call node `n` reached from `parent`.
+    auto recordCall = [&](ExprNode *n, ExprNode *parent) {
         Proc *callee = n->kind == kExprCall ? CalleeProc(n->left) : nullptr;
         // A declared function that is no procedure of the program (a
         // library function's prototype) changes what its convention says.
@@ -411,7 +377,7 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
             CallingConvention *cc = declared && declared->convention ? declared->convention
                                                                      : cpu->GetDefaultCallingConvention(proc->file);
             if (!cc || !cc->changedRegs)
-                continue;
+                return;
             BitSet changed, outputs;
             scratch.Prepare(changed, 0, count);
             scratch.Prepare(outputs, 1, count);
@@ -428,13 +394,13 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
                 SetAccess(first, root, n, true);
                 setLast(root, n);
             });
-            continue;
+            return;
         }
         // A procedure whose register sets were inferred is known as well,
         // also without parameters (flag 0x20 comes with parameters).
         if (!callee || !((callee->flags & kProcCallKnown) || (callee->changedRegs && callee->outputRegs)) ||
             count <= 0)
-            continue;
+            return;
         BitSet outputs, inputs, changed;
         scratch.Prepare(outputs, 0, count);
         scratch.Prepare(inputs, 1, count);
@@ -480,7 +446,7 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
             // unless accessed before.
             // Inside an assignment ("h = f()") the registers it changes
             // and leaves no result in are written by the call as well.
-            const bool writes = !(mark & 1) && (frame.parent ? (mark & 6) == 4 : (mark & 6) != 0);
+            const bool writes = !(mark & 1) && (parent ? (mark & 6) == 4 : (mark & 6) != 0);
             // A register accessed before the call keeps that first access
             // (a read before "rax = f()" makes rax read first).
             if (writes)
@@ -488,15 +454,79 @@ void RecordAccesses(ExprNode *node, ExprNode *parent, GrowableArray<ExprNode *> 
             else if ((mark & 1) && n->left && n->left != n)
                 SetAccess(first, r, n->left, true);
             else if (mark & 3)
-                SetAccess(first, r, frame.parent, true);
+                SetAccess(first, r, parent, true);
             if (writes)
                 setLast(r, n);
             else if (!(mark & 5))
-                setLast(r, frame.parent);
+                setLast(r, parent);
         }
         Location returned;
         if (cpu->GetReturnLocation(returned) && returned.kind == kLocRegister)
-            setLast(cpu->GetRootRegister(returned.reg), frame.parent);
+            setLast(cpu->GetRootRegister(returned.reg), parent);
+    };
+    // Records node `n` reached from `parent` (its operands recorded
+    // before it).
+    auto record = [&](ExprNode *n, ExprNode *parent) {
+        if ((n->kind == kExprLocation || n->kind == kExprParamLocation) && n->payload.location &&
+            n->payload.location->kind == kLocRegister) {
+            const int index = rootOf(n->payload.location->reg);
+            // A call's own argument is read there: recorded as the read
+            // itself, since the call node stands for what the call writes.
+            ExprNode *at = parent && parent->kind == kExprCall ? n : parent;
+            SetAccess(first, index, at, true);
+            setLast(index, at);
+            return;
+        }
+        if (n->kind == kExprCall)
+            recordCall(n, parent);
+    };
+    auto isLeaf = [](const ExprNode *n) {
+        return (!n->left || n->left == n) && (!n->right || n->right == n);
+    };
+    stack.push_back({node, parent, false});
+    while (!stack.empty()) {
+        // A node met for the first time stays on the stack, marked
+        // expanded, below its operands; one without operands is recorded
+        // at once (nothing would come off the stack before it).
+        Frame &top = stack.back();
+        const Frame frame = top;
+        ExprNode *n = frame.node;
+        if (frame.expanded) {
+            stack.pop_back();
+            record(n, frame.parent);
+            continue;
+        }
+        if (!seen.Insert(n)) {
+            stack.pop_back();
+            continue;
+        }
+        ExprNode *left = n->left && n->left != n ? n->left : nullptr;
+        ExprNode *right = n->right && n->right != n ? n->right : nullptr;
+        // Right operands first. An operand without operands of its own
+        // that would come off the stack next is recorded in place: the
+        // right one at once, the left one once the right is done, and
+        // then the node itself.
+        if (right && isLeaf(right)) {
+            if (seen.Insert(right))
+                record(right, n);
+            right = nullptr;
+        }
+        if (!right && left && isLeaf(left)) {
+            if (seen.Insert(left))
+                record(left, n);
+            left = nullptr;
+        }
+        if (!left && !right) {
+            stack.pop_back();
+            record(n, frame.parent);
+            continue;
+        }
+        top.expanded = true;
+        // The left goes below the right on the stack.
+        if (left)
+            stack.push_back({left, n, false});
+        if (right)
+            stack.push_back({right, n, false});
     }
 }
 

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "binfile/BinaryFile.h"
@@ -24,6 +26,7 @@
 #include "ir/ExprNode.h"
 #include "ir/ExprTree.h"
 #include "ir/FlatMap.h"
+#include "ir/NodeSet.h"
 #include "ir/ProcContext.h"
 #include "ir/Statement.h"
 #include "ircore/Location.h"
@@ -633,12 +636,58 @@ bool CalleeInputsUnknown(const ExprNode *callee)
     return true;
 }
 
+namespace {
+
+// ExprNode::VisitPreOrder with `stack` as its room (each node once, in
+// pre-order, the left operand first), with fewer trips through the stack:
+// the left operand that would come off it next is visited in place (one
+// without operands at once), and so is the right one after it.
+template <typename Visit>
+void VisitPreOrderLeavesInPlace(ExprNode *root, Visit &&visit, std::vector<ExprNode *> &stack)
+{
+    stack.clear();
+    if (!root)
+        return;
+    auto isLeaf = [](const ExprNode *n) { return (!n->left || n->left == n) && (!n->right || n->right == n); };
+    NodeSet seen;
+    stack.push_back(root);
+    while (!stack.empty()) {
+        ExprNode *node = stack.back();
+        stack.pop_back();
+        if (!seen.Insert(node))
+            continue;
+        for (;;) {
+            const ExprNode::Walk walk = visit(node);
+            if (walk == ExprNode::Walk::kSkip)
+                break;
+            ExprNode *right = node->right && node->right != node ? node->right : nullptr;
+            ExprNode *left =
+                walk == ExprNode::Walk::kDescend && node->left && node->left != node ? node->left : nullptr;
+            if (left && isLeaf(left)) {
+                // (Its answer leads nowhere: it has no operands.)
+                if (seen.Insert(left))
+                    visit(left);
+                left = nullptr;
+            }
+            ExprNode *next = left ? left : right;
+            if (left && right)
+                stack.push_back(right);
+            if (!next || !seen.Insert(next))
+                break;
+            node = next;
+        }
+    }
+}
+
+} // namespace
+
 void StatementEvents::Collect(const Proc &proc)
 {
     nodes.clear();
     tempWrites.clear();
     starts.clear();
     blockStarts.clear();
+    firstCalls.clear();
     otherWrites = false;
     placeOperands = false;
     // (Sized for the usual few events a statement has.)
@@ -646,6 +695,7 @@ void StatementEvents::Collect(const Proc &proc)
     for (const BasicBlock *block : proc.Analysis().blocks)
         statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
     starts.reserve(statements + 1);
+    firstCalls.reserve(statements);
     blockStarts.reserve(static_cast<size_t>(proc.Analysis().blocks.Count()) + 1);
     nodes.reserve(4 * statements);
     std::vector<ExprNode *> stack;
@@ -655,7 +705,10 @@ void StatementEvents::Collect(const Proc &proc)
             continue;
         for (const Statement *s : block->statements) {
             starts.push_back(static_cast<uint32_t>(nodes.size()));
-            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites, &otherWrites, &placeOperands);
+            size_t call = SIZE_MAX;
+            CollectTree(ExpressionOrConditionRoot(s), nodes, stack, s, &tempWrites, &otherWrites, &placeOperands,
+                        &call);
+            firstCalls.push_back(static_cast<uint32_t>(call != SIZE_MAX ? call : nodes.size()));
         }
     }
     blockStarts.push_back(static_cast<uint32_t>(starts.size()));
@@ -664,7 +717,7 @@ void StatementEvents::Collect(const Proc &proc)
 
 void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
                                   const Statement *statement, List<TempWrite> *temps, bool *otherWrites,
-                                  bool *placeOperands)
+                                  bool *placeOperands, size_t *firstCall)
 {
     // The kinds of node that may write a register other than as a call,
     // an assignment or a pop.
@@ -674,10 +727,12 @@ void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<Exp
     static_assert(kExprAssembly < 64 && kExprIntrinsic < 64 && kExprPostDec < 64, "kinds within the mask");
     bool other = false;
     bool operands = false;
-    ExprNode::VisitPreOrder(
+    VisitPreOrderLeavesInPlace(
         root,
         [&](ExprNode *n) {
             if (n->kind == kExprCall) {
+                if (firstCall && *firstCall == SIZE_MAX)
+                    *firstCall = out.size();
                 out.push_back(n);
                 return ExprNode::Walk::kDescend;
             }
@@ -709,16 +764,6 @@ void StatementEvents::CollectTree(ExprNode *root, NodeList &out, std::vector<Exp
         *otherWrites = true;
     if (placeOperands && operands)
         *placeOperands = true;
-}
-
-ExprNode *StatementEvents::FirstCall(size_t statement) const
-{
-    if (statement + 1 >= starts.size())
-        return nullptr;
-    for (uint32_t k = starts[statement]; k < starts[statement + 1]; ++k)
-        if (nodes[k]->kind == kExprCall)
-            return nodes[k];
-    return nullptr;
 }
 
 namespace {
@@ -916,6 +961,9 @@ private:
     // leads to a listed block.
     bool BlockListsAgree() const
     {
+        for (const BasicBlock *block : order_)
+            if (block->successors.Count() > kSearchedList || block->predecessors.Count() > kSearchedList)
+                return EdgeListsAgree();
         auto lists = [](const GrowableArray<BasicBlock *> &list, const BasicBlock *block) {
             for (const BasicBlock *b : list)
                 if (b == block)
@@ -930,6 +978,37 @@ private:
                 agree = agree && p && IndexOf(p) >= 0 && lists(p->successors, order_[i]);
         }
         return agree;
+    }
+
+    // Longest block list BlockListsAgree searches for each edge.
+    static constexpr int kSearchedList = 16;
+
+    // BlockListsAgree where a block has more edges than it searches (a
+    // search per edge would cost such a block their square): the edges as
+    // the successor lists give them and as the predecessor lists give them,
+    // sorted, are the same.
+    bool EdgeListsAgree() const
+    {
+        using Edge = std::pair<const BasicBlock *, const BasicBlock *>;
+        Table<Edge> forward;
+        Table<Edge> backward;
+        for (const BasicBlock *block : order_) {
+            for (const BasicBlock *next : block->successors) {
+                if (!next || IndexOf(next) < 0)
+                    return false;
+                forward.emplace_back(block, next);
+            }
+            for (const BasicBlock *p : block->predecessors) {
+                if (!p || IndexOf(p) < 0)
+                    return false;
+                backward.emplace_back(p, block);
+            }
+        }
+        for (Table<Edge> *edges : {&forward, &backward}) {
+            std::sort(edges->begin(), edges->end());
+            edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+        }
+        return forward == backward;
     }
 
     // Room for the facts of every listed block the pass follows (each is
@@ -1056,8 +1135,12 @@ int AddUnknownCallArguments(Proc &proc, const StatementEvents *events)
     CallingConvention *cc = cpu ? cpu->GetDefaultCallingConvention(proc.file) : nullptr;
     if (!cc || proc.Analysis().blocks.IsEmpty())
         return 0;
+    // (Most procedures make no such call: the convention's registers are
+    // asked for only then.)
+    if (!AnyCallTakesArguments(proc, events))
+        return 0;
     std::vector<int> registers = ArgumentRegisters(*cc, cpu->pointerSize);
-    if (registers.empty() || !AnyCallTakesArguments(proc, events))
+    if (registers.empty())
         return 0;
     ArgumentTracker tracker(*cpu, *cc, std::move(registers));
     tracker.NoteSavedRegisters(proc, events);

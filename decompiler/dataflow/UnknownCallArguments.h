@@ -39,6 +39,10 @@ struct StatementEvents {
     List<TempWrite> tempWrites;
     List<uint32_t> starts;      // per statement: its first entry of `nodes`; one more at the end
     List<uint32_t> blockStarts; // per entry of the block list: its first statement; one more at the end
+    // Per statement: its first entry of `nodes` that is a call, its start
+    // of the next statement without one (found once by Collect: several
+    // passes ask for each statement's first call).
+    List<uint32_t> firstCalls;
     // Whether some tree holds a node that may write a register the nodes
     // above leave out: untranslated code, an intrinsic, an increment or
     // decrement, an assignment or pop of a register through memory.
@@ -52,13 +56,21 @@ struct StatementEvents {
     // order above; `stack` is the walk's room.
     // (Without `temps`, no assignments of temporaries are collected;
     // with `otherWrites` and `placeOperands`, each is set when the tree
-    // holds such a node.)
+    // holds such a node; with `firstCall`, SIZE_MAX before the walk, the
+    // entry of `out` taken by the tree's first call, when it has one.)
     static void CollectTree(ExprNode *root, NodeList &out, std::vector<ExprNode *> &stack,
                             const Statement *statement = nullptr, List<TempWrite> *temps = nullptr,
-                            bool *otherWrites = nullptr, bool *placeOperands = nullptr);
+                            bool *otherWrites = nullptr, bool *placeOperands = nullptr,
+                            size_t *firstCall = nullptr);
     // The statement's first call (as ExprNode::FirstCall finds it); none
     // without one.
-    ExprNode *FirstCall(size_t statement) const;
+    ExprNode *FirstCall(size_t statement) const
+    {
+        if (statement + 1 >= starts.size() || statement >= firstCalls.size())
+            return nullptr;
+        const uint32_t at = firstCalls[statement];
+        return at < starts[statement + 1] ? nodes[at] : nullptr;
+    }
 };
 
 // Whether a call of `callee` (a call node's left operand) may read

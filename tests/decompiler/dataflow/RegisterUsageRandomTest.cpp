@@ -195,6 +195,49 @@ TEST_F(RegisterUsageRandom, ArgumentsFromCollectedEventsMatchAWalk)
     EXPECT_GT(given, 100);
 }
 
+// Blocks with more edges than the pass searches a list for (it then
+// compares the edges of both lists sorted): the call through a pointer in
+// C takes rdi, written in A, which reaches it through Z and B, as the pass
+// finds walking every tree itself. Where the lists disagree (A -> B only
+// in B's predecessors, Z -> B only in Z's successors), the pass must not
+// keep to the blocks before C by predecessors: B is taken again only
+// through Z, which leads to C by successors alone.
+TEST_F(RegisterUsageRandom, ArgumentsWhereWideBlockListsDisagreeMatchAWalk)
+{
+    UseCallsOfAKnownCallee();
+    for (int agree = 0; agree < 2; ++agree) {
+        std::string walked[2];
+        int counts[2] = {0, 0};
+        for (int withEvents = 0; withEvents < 2; ++withEvents) {
+            Reset();
+            BasicBlock *entry = B({E(Set(R(AliasCpu::rax), C(1)))});
+            BasicBlock *b = B({E(Set(R(AliasCpu::rax), C(2)))});
+            BasicBlock *c = B({E(N(kExprCall, R(AliasCpu::rcx))), E(Ret())});
+            BasicBlock *a = B({E(Set(R(AliasCpu::rdi), C(3)))});
+            BasicBlock *z = B({E(Set(R(AliasCpu::rax), C(4)))});
+            for (int i = 0; i < 17; ++i)
+                Edge(entry, B({E(Set(R(AliasCpu::rax), C(10 + i))), E(Ret())}));
+            Edge(b, c);
+            Edge(a, z);
+            if (agree) {
+                Edge(a, b);
+                Edge(z, b);
+            } else {
+                b->predecessors.Append(a);
+                z->successors.Append(b);
+            }
+            StatementEvents events;
+            events.Collect(proc);
+            counts[withEvents] = AddUnknownCallArguments(proc, withEvents ? &events : nullptr);
+            walked[withEvents] = Text();
+        }
+        EXPECT_EQ(counts[0], 1) << walked[0];
+        EXPECT_EQ(counts[1], counts[0]) << "agree " << agree;
+        EXPECT_EQ(walked[1], walked[0]) << "agree " << agree;
+    }
+    cpu.defaultConvention = nullptr;
+}
+
 // The registers the code may write (Proc::writtenRegs) hold every root
 // register a run leaves other than it came, over random block graphs with
 // loops, register parts and calls of a known callee and through pointers;
