@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "decompiler/TypeAnswerTable.h"
+#include "decompiler/TypeNodeTable.h"
 #include "decompiler/TypePositionIndex.h"
 #include "foundation/GrowableArray.h"
 
@@ -90,9 +90,11 @@ public:
     {
         if (!node)
             return nullptr;
-        if (TypeInfo *const *known = answers_.Find(node, era_))
-            return *known;
-        return LookUpInfo(node);
+        TypeNodeTable::Entry *entry = nodes_.Find(node);
+        if (entry)
+            if (TypeInfo *known = nodes_.AnswerOf(*entry))
+                return known;
+        return LookUpInfo(node, entry);
     }
     // The last loc whose node is the same tree; none.
     TypeLoc *LocOf(const ExprNode *node);
@@ -119,9 +121,10 @@ public:
 
 private:
     // --- Collecting and look-ups (TypeAnalyzerCollect.cpp) ---
-    // InfoOf without a stored answer (the node not null): found in the
-    // indexes, and stored when the node has an info of its own.
-    TypeInfo *LookUpInfo(const ExprNode *node);
+    // InfoOf without a stored answer (the node not null; `entry` its
+    // entry in nodes_, none when it has none): found in the indexes, and
+    // stored when the node has an info of its own.
+    TypeInfo *LookUpInfo(const ExprNode *node, TypeNodeTable::Entry *entry);
     void CollectBlock(class BasicBlock *block);
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
@@ -243,27 +246,24 @@ private:
     size_t treeNodes_ = 0;
     bool hasAssemblyTrees_ = false; // an assembly statement with a tree, which collecting leaves out
     std::unordered_set<const ExprNode *> cutDerefs_; // the "*&x" nodes DerefOfAddressPass took out of the trees
-    // Indexes: node -> positions of its infos; tree hash -> positions of
-    // the infos (locs) indexed under it, ascending.
-    TypePositionIndex infosByNode_; // keyed by the node's address
+    // Indexes: tree hash -> positions of the infos (locs) indexed under
+    // it, ascending.
     TypePositionIndex infosByHash_;
-    // InfoOf's answers for nodes with infos of their own. A new info and
-    // every change to a tree the analysis makes (Touched: a rewrite, a
-    // cast's type) stamp the hashes whose answers they may change; the era
-    // moves on once the collection ends (it files infos unstamped) and
-    // whenever the indexes are rebuilt (Reindex, after the steps that
-    // rewrite trees wholesale). An answer of an older stamp or era is found
-    // again.
-    TypeAnswerTable answers_;
-    uint64_t era_ = 1;
+    // By node: the positions of its infos; the infos of the nodes that
+    // have held it as an operand (every place a tree holds it, and those
+    // rewrites cut it from; a node that is no longer an operand there only
+    // costs a re-hash); InfoOf's answer for it, when it has infos of its
+    // own. A new info and every change to a tree the analysis makes
+    // (Touched: a rewrite, a cast's type) stamp the hashes whose answers
+    // they may change; a new era begins once the collection ends (it files
+    // infos unstamped) and whenever the indexes are rebuilt (Reindex, after
+    // the steps that rewrite trees wholesale). An answer of an older stamp
+    // or era is found again.
+    TypeNodeTable nodes_;
     bool collecting_ = false; // within the collection, where nothing asks InfoOf
-    // A conditional goto with a target among the trees: a tree the parent
-    // index does not see through, so that any change moves the era on.
+    // A conditional goto with a target among the trees: a tree the holder
+    // index does not see through, so that any change begins a new era.
     bool hasGotoTargets_ = false;
-    // node -> the infos of the nodes that have held it as an operand
-    // (every place a tree holds it, and those rewrites cut it from); a
-    // node that is no longer an operand there only costs a re-hash
-    TypePositionIndex parentsOf_;
     // The work lists of CollectTree and Touched, kept between calls so
     // that their storage is made once (neither call nests in itself).
     struct CollectItem {

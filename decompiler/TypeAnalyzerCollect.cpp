@@ -273,11 +273,11 @@ void TypeAnalyzer::IndexInfo(TypeInfo *info, uint64_t hash)
     // The answers for trees of this hash may now be this info. (None are
     // asked for while collecting; Run moves the era on after it.)
     if (!collecting_)
-        answers_.Bump(info->hash);
+        nodes_.Bump(info->hash);
     if (hasGotoTargets_)
-        ++era_;
+        nodes_.NewEra();
     infosByHash_.Insert(info->hash, info->position);
-    infosByNode_.Insert(NodeKey(info->node), info->position);
+    nodes_.InsertOwn(info->node, info->position);
 }
 
 void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
@@ -293,14 +293,14 @@ void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
 {
     for (const ExprNode *operand : {node->left, node->right})
         if (operand && operand != node)
-            parentsOf_.InsertOnce(NodeKey(operand), position);
+            nodes_.InsertHolder(operand, position);
 }
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
     if (hasGotoTargets_)
-        ++era_;
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+        nodes_.NewEra();
+    const TypeNodeTable::Positions mine = nodes_.Own(node);
     if (!mine.empty())
         NoteOperands(node, mine.back());
     // The node and the nodes above it: every node that has held one of
@@ -319,7 +319,10 @@ void TypeAnalyzer::Touched(ExprNode *node)
         visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
         const TouchStep step = work[next];
-        const TypePositionIndex::Positions infos = infosByNode_.Find(NodeKey(step.node));
+        // (Nothing below files a node or a position in nodes_ before the
+        // holders are read: the entry stays where it is.)
+        const TypeNodeTable::Entry *entry = nodes_.Find(step.node);
+        const TypeNodeTable::Positions infos = nodes_.Own(entry);
         if (infos.empty()) {
             // Nothing filed under it to re-hash or stamp.
         } else if (step.up <= kHashDepth) {
@@ -341,19 +344,19 @@ void TypeAnalyzer::Touched(ExprNode *node)
             }
             for (int position : infos) {
                 TypeInfo *each = infos_[static_cast<size_t>(position)];
-                answers_.Bump(each->hash);
+                nodes_.Bump(each->hash);
                 if (now == each->hash)
                     continue;
                 infosByHash_.Erase(each->hash, each->position);
                 each->hash = now;
                 infosByHash_.Insert(now, each->position);
-                answers_.Bump(now);
+                nodes_.Bump(now);
             }
         } else {
             for (int position : infos)
-                answers_.Bump(infos_[static_cast<size_t>(position)]->hash);
+                nodes_.Bump(infos_[static_cast<size_t>(position)]->hash);
         }
-        for (int position : parentsOf_.Find(NodeKey(step.node))) {
+        for (int position : nodes_.Holders(entry)) {
             const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
             const bool first = parent ? visited.Insert(parent) : !visitedNull;
             if (parent == nullptr)
@@ -380,7 +383,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
 void TypeAnalyzer::TouchHolders(const ExprNode *node)
 {
     // Touched files more holders as it goes: the list is copied first.
-    const TypePositionIndex::Positions holders = parentsOf_.Find(NodeKey(node));
+    const TypeNodeTable::Positions holders = nodes_.Holders(node);
     std::vector<int> positions(holders.begin(), holders.end());
     for (int position : positions)
         Touched(infos_[static_cast<size_t>(position)]->node);
@@ -388,14 +391,14 @@ void TypeAnalyzer::TouchHolders(const ExprNode *node)
 
 void TypeAnalyzer::Reindex()
 {
-    ++era_;
+    nodes_.NewEra();
     // The buckets are emptied, not freed: the passes that re-index fill
     // them again with much the same keys, and an empty bucket answers as
-    // a missing one. An info keeps its node for life, so the node index
-    // stays as it is.
+    // a missing one. An info keeps its node for life, so the nodes' own
+    // infos stay as they are.
     infosByHash_.ClearLists();
     locsByHash_.ClearLists();
-    parentsOf_.ClearLists();
+    nodes_.ClearHolders();
     for (TypeInfo *info : infos_) {
         info->hash = TreeHashOf(info->node);
         infosByHash_.Insert(info->hash, info->position);
@@ -407,7 +410,7 @@ void TypeAnalyzer::Reindex()
     }
 }
 
-TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
+TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node, TypeNodeTable::Entry *entry)
 {
     // The node's own last info, unless a later info holds an equal tree.
     // Every info is filed under its node's present tree hash (Touched and
@@ -418,7 +421,7 @@ TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
     // A stored answer stands while its era and its hash's stamp do (only
     // nodes with infos of their own have one; a new info of the node
     // stamps the node's hash): InfoOf has found none that does.
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    const TypeNodeTable::Positions mine = nodes_.Own(entry);
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
     const uint64_t hash = own ? own->hash : TreeHashOf(node);
     const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
@@ -431,7 +434,7 @@ TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
         }
     }
     if (own)
-        answers_.Store(node, found, era_, hash);
+        nodes_.StoreAnswer(*entry, found, hash);
     return found;
 }
 
@@ -886,32 +889,31 @@ int TypeAnalyzer::Run()
     // The type look-ups below are remembered for this run only.
     RunScope scope(*this);
     locsByNode_.ClearLists();
-    infosByNode_.ClearLists();
+    nodes_.ClearOwn();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;
 
     hasGotoTargets_ = false;
     // Collecting makes an info for every node of every tree (each once a
-    // tree) and files each under its node, every operand under the node
-    // holding it, and about one node in two under a tree hash of its own:
-    // room for that many at once, from the nodes counted when the casts
-    // were simplified (the steps between change few nodes; the count only
-    // sizes the tables, which grow past it as before).
+    // tree) and files each under its node (and every operand under the
+    // node holding it: the same keys), and about three nodes in five
+    // under a tree hash of their own: room for that many at once, from the
+    // nodes counted when the casts were simplified (the steps between
+    // change few nodes; the count only sizes the tables, which grow past
+    // it as before).
     if (treeNodes_ > 0) {
         infos_.reserve(treeNodes_);
-        infosByNode_.Reserve(treeNodes_);
-        parentsOf_.Reserve(treeNodes_);
-        infosByHash_.Reserve(treeNodes_ / 2);
+        nodes_.Reserve(treeNodes_);
+        infosByHash_.Reserve(treeNodes_ / 5 * 3);
     }
     collecting_ = true;
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
     collecting_ = false;
-    // Answers are stored from here on, at most one for each node with an
-    // info (each under its tree hash): room for that many at once.
-    answers_.Reserve(infos_.size());
-    ++era_;
+    // Answers are stored from here on, in the entries of the nodes with
+    // infos of their own.
+    nodes_.NewEra();
     // From here on every change to the trees stamps the answers it may
     // alter (Touched) or moves the era on (Reindex), and the steps between
     // the passes change nothing else an answer depends on (the floating-

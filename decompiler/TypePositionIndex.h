@@ -36,7 +36,7 @@ public:
         Positions found;
         if (table_.empty())
             return found;
-        for (size_t at = Slot(key);; at = (at + 1) & mask_) {
+        for (size_t at = Slot(key);; at = Next(at)) {
             const Entry &entry = table_[at];
             if (entry.list == kFree)
                 return found;
@@ -93,14 +93,13 @@ public:
     // nothing (a table already as large stays as it is).
     void Reserve(size_t keys)
     {
-        if (keys == 0)
-            return;
-        size_t size = table_.empty() ? 64 : table_.size();
-        while (keys * 4 > size * 3)
-            size *= 2;
+        const size_t size = RoomFor(keys);
         if (size > table_.size())
             Resize(size);
     }
+
+    // Slots in the table (for the tests of its sizing).
+    size_t Capacity() const { return table_.size(); }
 
     // Empties every key's positions; keys and storage stay.
     void ClearLists()
@@ -122,9 +121,16 @@ private:
     size_t Slot(uint64_t key) const
     {
         // Fibonacci hashing spreads both node addresses (aligned, close
-        // together) and tree hashes over the table.
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+        // together) and tree hashes; the high half of the product, scaled
+        // to the table, picks the slot, so that the table need not be a
+        // power of two large.
+        const uint64_t high = (key * 0x9E3779B97F4A7C15ull) >> 32;
+        return static_cast<size_t>((high * static_cast<uint64_t>(table_.size())) >> 32);
     }
+    size_t Next(size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
+
+    // Slots for `keys` keys, at most five in eight used (at least 64).
+    static size_t RoomFor(size_t keys) { return std::max<size_t>(64, keys + keys / 2 + keys / 8); }
 
     // Files `position` in the key's slot `entry`, keeping the positions
     // ascending.
@@ -157,7 +163,7 @@ private:
     {
         if (table_.empty())
             return nullptr;
-        for (size_t at = Slot(key);; at = (at + 1) & mask_) {
+        for (size_t at = Slot(key);; at = Next(at)) {
             Entry &entry = table_[at];
             if (entry.list == kFree)
                 return nullptr;
@@ -172,7 +178,7 @@ private:
         if ((keys_ + 1) * 4 > table_.size() * 3)
             Grow();
         size_t at = Slot(key);
-        for (; table_[at].list != kFree; at = (at + 1) & mask_)
+        for (; table_[at].list != kFree; at = Next(at))
             if (table_[at].key == key)
                 return table_[at];
         ++keys_;
@@ -180,24 +186,20 @@ private:
         return table_[at];
     }
 
-    void Grow() { Resize(table_.empty() ? 64 : table_.size() * 2); }
+    void Grow() { Resize(table_.empty() ? RoomFor(0) : table_.size() * 2); }
 
-    // Moves every key into a table of `size` slots (a power of two).
+    // Moves every key into a table of `size` slots.
     void Resize(size_t size)
     {
         Table old;
         old.swap(table_);
         table_.assign(size, Entry{0, -1, kFree});
-        mask_ = size - 1;
-        shift_ = 64;
-        for (size_t n = size; n > 1; n >>= 1)
-            --shift_;
         for (const Entry &entry : old) {
             if (entry.list == kFree)
                 continue;
             size_t at = Slot(entry.key);
             while (table_[at].list != kFree)
-                at = (at + 1) & mask_;
+                at = Next(at);
             table_[at] = entry;
         }
     }
@@ -206,9 +208,7 @@ private:
     // blocks need no clearing.
     using Table = std::vector<Entry, UnclearedAllocator<Entry>>;
 
-    Table table_;                         // power-of-two size, at most three quarters full
+    Table table_;                         // at most three quarters full
     std::vector<std::vector<int>> lists_; // one per key given a second position
     size_t keys_ = 0;                     // keys in the table
-    size_t mask_ = 0;
-    unsigned shift_ = 64;
 };
