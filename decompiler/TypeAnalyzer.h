@@ -26,19 +26,21 @@ class Variable;
 
 // What the analysis knows of one visited expression node. A pooled record
 // that owns nothing (no virtual table, nothing to destroy): the pointers
-// first, then the small fields, so that it fills 56 bytes.
+// first, then the small fields, and the other records it names by their
+// positions (TypeAnalyzer::ParentOf, LocOfInfo), so that it fills 48 bytes.
 class TypeInfo {
 public:
     ExprNode *node = nullptr;      // the node
-    TypeInfo *parent = nullptr;    // the info of the node's parent; none for a root
-    TypeLoc *loc = nullptr;        // for location-like nodes (kExprConstant to kExprSymbol)
     Type *type = nullptr;          // the type currently assumed
     Statement *statement = nullptr; // the statement that holds the node
     uint64_t hash = 0;             // the tree hash it is indexed under
     int position = -1;             // place in the analyzer's infos
+    int parent = -1;               // the place of the info of the node's parent; -1 for a root
+    int loc = -1;                  // the place of its loc, for location-like nodes (kExprConstant to kExprSymbol); -1
     uint8_t fixed = 0;             // settled: proposals no longer replace it
 };
 static_assert(std::is_trivially_destructible<TypeInfo>::value, "type infos die with their pool unvisited");
+static_assert(sizeof(TypeInfo) <= 48, "an info fills three quarters of a cache line");
 
 // One storage place (all location-like nodes equal to its node). Pooled;
 // the analyzer destroys each one (its lists) before the pool goes.
@@ -104,6 +106,16 @@ public:
     TypeLoc *LocOfByScan(const ExprNode *node) const;
 
     const std::vector<TypeInfo *> &Infos() const { return infos_; }
+    // The info of the node's parent; none for a root.
+    TypeInfo *ParentOf(const TypeInfo *info) const
+    {
+        return info->parent >= 0 ? infos_[static_cast<size_t>(info->parent)] : nullptr;
+    }
+    // The info's loc; none for a node that is not location-like.
+    TypeLoc *LocOfInfo(const TypeInfo *info) const
+    {
+        return info->loc >= 0 ? locs_[static_cast<size_t>(info->loc)] : nullptr;
+    }
     const std::vector<TypeLoc *> &Locs() const { return locs_; }
     Type *IntOrPtr() const { return intOrPtr_; }
     // Writes one loc to the trace log.

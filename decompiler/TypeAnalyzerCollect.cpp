@@ -246,7 +246,7 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
 {
     TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
     info->node = node;
-    info->parent = parent;
+    info->parent = parent ? parent->position : -1;
     info->statement = statement;
     info->position = static_cast<int>(infos_.size());
     infos_.push_back(info);
@@ -534,7 +534,7 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
             TypeLoc *loc = LocOf(node, info->hash);
             if (!loc)
                 loc = NewLoc(node, info->hash);
-            info->loc = loc;
+            info->loc = loc->position;
             loc->infos.Append(info);
         }
     }
@@ -573,7 +573,7 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
 bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
 {
     ExprNode *node = info->node;
-    if (TypeInfo *parent = info->parent) {
+    if (TypeInfo *parent = ParentOf(info)) {
         ExprNode *p = parent->node;
         bool done = false;
         if (p->left == node && p->left != p) {
@@ -586,7 +586,7 @@ bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
         if (done) {
             if (TypeInfo *moved = InfoOf(replacement))
                 if (moved->node == replacement)
-                    moved->parent = parent;
+                    moved->parent = parent->position;
             Touched(p);
             return true;
         }
@@ -597,7 +597,7 @@ bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
                 tree->root = replacement;
                 if (TypeInfo *moved = InfoOf(replacement))
                     if (moved->node == replacement)
-                        moved->parent = nullptr;
+                        moved->parent = -1;
                 return true;
             }
     return false;
@@ -748,8 +748,8 @@ void TypeAnalyzer::DumpLoc(const TypeLoc *loc) const
     for (TypeInfo *info : loc->infos) {
         ExprNode::Print(info->node, out);
         out.Append("  Parent: ");
-        if (info->parent)
-            ExprNode::Print(info->parent->node, out);
+        if (const TypeInfo *parent = ParentOf(info))
+            ExprNode::Print(parent->node, out);
         out.Append("\n");
     }
     Trace(out.Text());
@@ -777,7 +777,7 @@ bool TypeAnalyzer::FixType(ExprNode *node, TypeInfo *info, Type *type)
         changed = true;
         TraceStep("INFO! ", node, info->statement);
     }
-    TypeLoc *loc = info->loc;
+    TypeLoc *loc = LocOfInfo(info);
     if (loc && info->type && loc->types.IndexOf(info->type) < 0) {
         loc->types.Append(info->type);
         TraceStep("LOC+  ", node, info->statement);
@@ -846,7 +846,7 @@ bool TypeAnalyzer::ProposeType(ExprNode *node, TypeInfo *info, Type *type)
         SetNodeType(node, type);
         changed = true;
     }
-    TypeLoc *loc = info->loc;
+    TypeLoc *loc = LocOfInfo(info);
     if (loc && !loc->fixed && info->type && loc->types.IndexOf(info->type) < 0) {
         Type *last = loc->types.IsEmpty() ? loc->node->type : loc->types.At(loc->types.Count() - 1);
         const Type *resolved = Type::ResolveAlias(info->type);
