@@ -253,6 +253,10 @@ private:
     PoolAllocator *locPool_;   // "type.locs"
     Type *intOrPtr_ = nullptr;
     bool changed_ = false;
+    // A node's type was set (SetNodeType), which changed_ does not always
+    // tell: a propagation step may give a cast's operand the cast's type
+    // and then find no slot to put the operand in.
+    bool retyped_ = false;
     // The nodes of the procedure's trees when the casts were simplified
     // (each once a tree, as collecting meets them); 0 before.
     size_t treeNodes_ = 0;

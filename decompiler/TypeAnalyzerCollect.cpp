@@ -285,6 +285,7 @@ void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
     if (node->type == type)
         return;
     node->type = type;
+    retyped_ = true;
     if (node->kind == kExprCast)
         Touched(node);
 }
@@ -921,14 +922,37 @@ int TypeAnalyzer::Run()
     // stand from step to step.
     SeedFloatTypes();
 
-    // Propagation to a fixed point; infos added during a pass are visited
-    // in the next.
+    // Propagation to a fixed point, each pass from the last info down;
+    // infos added during a pass are visited in the next. A step depends on
+    // nothing but what the steps change (the trees, the types of the nodes,
+    // the infos, the locs, the symbols' types; the memos and the answers
+    // aside), and every change it makes either says so (changed_) or sets a
+    // node's type (retyped_). The infos below the lowest one whose step
+    // changed anything in a pass were visited after the pass's last change
+    // and did nothing: while the next pass has changed nothing by the time
+    // it reaches them, they would do nothing again, so that pass, the last,
+    // ends there.
+    int lastChange = -1; // the lowest position the pass before changed anything at; none
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        changed_ = false;
-        for (size_t i = infos_.size(); i-- > 0;)
+        bool any = false;
+        int lowest = -1;
+        bool changed = false;
+        for (size_t i = infos_.size(); i-- > 0;) {
+            if (!any && static_cast<int>(i) < lastChange)
+                break;
+            changed_ = false;
+            retyped_ = false;
             PropagateInfo(infos_[i]);
-        if (!changed_)
+            if (changed_ || retyped_) {
+                any = true;
+                lowest = static_cast<int>(i);
+            }
+            changed = changed || changed_;
+        }
+        changed_ = changed;
+        if (!changed)
             break;
+        lastChange = lowest;
     }
 
     for (int round = 0; round < kMaxPasses; ++round) {
