@@ -523,11 +523,28 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
         for (int depth = 1; depth <= kHashDepth; ++depth)
             entry.hash[depth] = Mix(Mix(own, left ? left->hash[depth - 1] : 7), right ? right->hash[depth - 1] : 11);
     }
-    const size_t first = infos_.size();
+    // The infos, as NewInfo makes them, but each node filed with its own
+    // info and its holder (the info of the entry it was entered below) in
+    // one step; only an operand entered elsewhere is filed on its own.
+    const int first = static_cast<int>(infos_.size());
     for (const CollectEntry &entry : entries) {
         ExprNode *node = entry.node;
-        TypeInfo *parent = entry.parent >= 0 ? infos_[first + static_cast<size_t>(entry.parent)] : nullptr;
-        TypeInfo *info = NewInfo(node, parent, statement, entry.hash[kHashDepth]);
+        TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
+        info->node = node;
+        info->parent = entry.parent >= 0 ? first + entry.parent : -1;
+        info->statement = statement;
+        info->position = static_cast<int>(infos_.size());
+        infos_.push_back(info);
+        info->hash = entry.hash[kHashDepth];
+        if (hasGotoTargets_)
+            nodes_.NewEra();
+        infosByHash_.Insert(info->hash, info->position);
+        nodes_.InsertOwnAndHolder(node, info->position, info->parent);
+        for (int slot = 0; slot < 2; ++slot) {
+            const ExprNode *operand = slot == 0 ? node->left : node->right;
+            if (operand && operand != node && entry.operand[slot] < 0)
+                nodes_.InsertHolder(operand, info->position);
+        }
         if (node->kind == kExprCondGoto && node->payload.target)
             hasGotoTargets_ = true;
         if (IsLocationLike(node->kind)) {

@@ -75,13 +75,15 @@ public:
     // Files `position` among the node's own infos, keeping them ascending.
     void InsertOwn(const ExprNode *node, int position) { Add(Get(node).own, position); }
     // Files `position` among the node's holders unless it is there already.
-    void InsertHolder(const ExprNode *node, int position)
+    void InsertHolder(const ExprNode *node, int position) { AddOnce(Get(node).holders, position); }
+    // Both at once: `position` among the node's own infos, and `holder`
+    // (unless negative) among its holders.
+    void InsertOwnAndHolder(const ExprNode *node, int position, int holder)
     {
-        int32_t &field = Get(node).holders;
-        const Positions held = PositionsOf(field);
-        if (held.count == 1 ? held.data[0] == position : std::binary_search(held.begin(), held.end(), position))
-            return;
-        Add(field, position);
+        Entry &entry = Get(node);
+        Add(entry.own, position);
+        if (holder >= 0)
+            AddOnce(entry.holders, holder);
     }
 
     // Empties every node's own infos, or its holders; keys and storage
@@ -198,6 +200,15 @@ private:
         list.reserve(2); // one allocation for both
         list.push_back(std::min(held, position));
         list.push_back(std::max(held, position));
+    }
+
+    // Add unless `position` is there already.
+    void AddOnce(int32_t &field, int position)
+    {
+        const Positions held = PositionsOf(field);
+        if (held.count == 1 ? held.data[0] == position : std::binary_search(held.begin(), held.end(), position))
+            return;
+        Add(field, position);
     }
 
     void ClearField(int32_t Entry::*field)
