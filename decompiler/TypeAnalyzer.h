@@ -11,6 +11,7 @@
 
 #include "decompiler/TypeNodeTable.h"
 #include "decompiler/TypePositionIndex.h"
+#include "foundation/GlobalAllocator.h"
 #include "foundation/GrowableArray.h"
 
 class ExprNode;
@@ -105,7 +106,10 @@ public:
     TypeInfo *InfoOfByScan(const ExprNode *node) const;
     TypeLoc *LocOfByScan(const ExprNode *node) const;
 
-    const std::vector<TypeInfo *> &Infos() const { return infos_; }
+    // Every info, by position (its blocks are not cleared when made: each
+    // row is written as it is added).
+    using InfoList = std::vector<TypeInfo *, UnclearedAllocator<TypeInfo *>>;
+    const InfoList &Infos() const { return infos_; }
     // The info of the node's parent; none for a root.
     TypeInfo *ParentOf(const TypeInfo *info) const
     {
@@ -247,7 +251,7 @@ private:
 
     Proc *proc_;
     SymbolTable *symbols_ = nullptr;
-    std::vector<TypeInfo *> infos_;
+    InfoList infos_;
     std::vector<TypeLoc *> locs_;
     PoolAllocator *infoPool_;  // "type.info"
     PoolAllocator *locPool_;   // "type.locs"
