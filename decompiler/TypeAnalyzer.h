@@ -28,20 +28,21 @@ class Variable;
 // What the analysis knows of one visited expression node. A pooled record
 // that owns nothing (no virtual table, nothing to destroy): the pointers
 // first, then the small fields, and the other records it names by their
-// positions (TypeAnalyzer::ParentOf, LocOfInfo), so that it fills 48 bytes.
+// positions (TypeAnalyzer::ParentOf, LocOfInfo), so that it fills 40 bytes.
 class TypeInfo {
 public:
+    TypeInfo() : loc(-1), fixed(0) {}
     ExprNode *node = nullptr;      // the node
     Type *type = nullptr;          // the type currently assumed
     Statement *statement = nullptr; // the statement that holds the node
-    uint64_t hash = 0;             // the tree hash it is indexed under
+    uint32_t hash = 0;             // the tree hash it is indexed under (TypeTreeHash)
     int position = -1;             // place in the analyzer's infos
     int parent = -1;               // the place of the info of the node's parent; -1 for a root
-    int loc = -1;                  // the place of its loc, for location-like nodes (kExprConstant to kExprSymbol); -1
-    uint8_t fixed = 0;             // settled: proposals no longer replace it
+    int loc : 31;                  // the place of its loc, for location-like nodes (kExprConstant to kExprSymbol); -1
+    unsigned fixed : 1;            // settled: proposals no longer replace it
 };
 static_assert(std::is_trivially_destructible<TypeInfo>::value, "type infos die with their pool unvisited");
-static_assert(sizeof(TypeInfo) <= 48, "an info fills three quarters of a cache line");
+static_assert(sizeof(TypeInfo) <= 40, "an info fills five eighths of a cache line");
 
 // One storage place (all location-like nodes equal to its node). Pooled;
 // the analyzer destroys each one (its lists) before the pool goes.
@@ -50,7 +51,7 @@ public:
     ExprNode *node = nullptr;          // the first node met for the place
     GrowableArray<TypeInfo *> infos;   // the infos of every equal node
     GrowableArray<Type *> types;       // the types proposed, each once
-    uint64_t hash = 0;
+    uint32_t hash = 0;                 // the tree hash it is indexed under (TypeTreeHash)
     int position = -1;                 // place in the analyzer's locs
     uint8_t fixed = 0;
 };
@@ -145,11 +146,11 @@ private:
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
     // The same with the node's tree hash known.
-    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash);
+    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint32_t hash);
     // A loc for the node, filed under its tree hash `hash`.
-    TypeLoc *NewLoc(ExprNode *node, uint64_t hash);
+    TypeLoc *NewLoc(ExprNode *node, uint32_t hash);
     // LocOf with the node's tree hash known.
-    TypeLoc *LocOf(const ExprNode *node, uint64_t hash);
+    TypeLoc *LocOf(const ExprNode *node, uint32_t hash);
     // Re-indexes the infos of the node and of the nodes above it after
     // the node changed in place (kind, payload, type of a cast or
     // operands), and notes its operands.
@@ -164,9 +165,9 @@ private:
     // so the node index never needs it).
     void Reindex();
     // Files the info under its node and under `hash`, its node's tree hash.
-    void IndexInfo(TypeInfo *info, uint64_t hash);
+    void IndexInfo(TypeInfo *info, uint32_t hash);
     // TypeTreeHash, with the text of each cast type printed once.
-    uint64_t TreeHashOf(const ExprNode *node);
+    uint32_t TreeHashOf(const ExprNode *node);
     // Gives the node a type; a cast, whose type its tree hash covers, is
     // re-indexed.
     void SetNodeType(ExprNode *node, Type *type);
@@ -354,6 +355,8 @@ private:
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)
 // hash alike. It covers the kinds and payloads of the node and of the
 // nodes down to TypeAnalyzer::kHashDepth levels below it: the bits of a
-// floating-point constant, and the text of a cast's type.
-uint64_t TypeTreeHash(const ExprNode *node);
+// floating-point constant, and the text of a cast's type. 32 bits: the
+// look-ups compare the trees a hash finds, so that two trees of one hash
+// cost a comparison, not a wrong answer.
+uint32_t TypeTreeHash(const ExprNode *node);
 

@@ -208,16 +208,19 @@ void TreeHashesAbove(const ExprNode *node, const ExprNode *operand, const uint64
         out[at] = Mix(Mix(own, l ? left[at - 1] : 7), r ? right[at - 1] : 11);
 }
 
+// The 32 bits a tree's hash is indexed by: both halves of its 64.
+uint32_t IndexHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+
 } // namespace
 
-uint64_t TypeTreeHash(const ExprNode *node)
+uint32_t TypeTreeHash(const ExprNode *node)
 {
-    return node ? TreeHash(node, TypeAnalyzer::kHashDepth, nullptr) : 0;
+    return node ? IndexHash(TreeHash(node, TypeAnalyzer::kHashDepth, nullptr)) : 0;
 }
 
-uint64_t TypeAnalyzer::TreeHashOf(const ExprNode *node)
+uint32_t TypeAnalyzer::TreeHashOf(const ExprNode *node)
 {
-    return node ? TreeHash(node, kHashDepth, &typeTextHashes_) : 0;
+    return node ? IndexHash(TreeHash(node, kHashDepth, &typeTextHashes_)) : 0;
 }
 
 TypeAnalyzer::TypeAnalyzer(Proc *proc)
@@ -242,7 +245,7 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
     return NewInfo(node, parent, statement, TreeHashOf(node));
 }
 
-TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash)
+TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint32_t hash)
 {
     TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
     info->node = node;
@@ -255,7 +258,7 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
     return info;
 }
 
-TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
+TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint32_t hash)
 {
     TypeLoc *loc = new (locPool_->Allocate()) TypeLoc();
     loc->node = node;
@@ -267,7 +270,7 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
     return loc;
 }
 
-void TypeAnalyzer::IndexInfo(TypeInfo *info, uint64_t hash)
+void TypeAnalyzer::IndexInfo(TypeInfo *info, uint32_t hash)
 {
     info->hash = hash;
     // The answers for trees of this hash may now be this info. (None are
@@ -330,7 +333,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
             // The tree of the step below it, when this node holds it and it
             // was hashed, is not hashed again: its hashes at every depth are
             // kept with its step.
-            uint64_t now = 0;
+            uint32_t now = 0;
             if (step.node) {
                 const TouchStep *below = step.from >= 0 && work[static_cast<size_t>(step.from)].hashed
                                              ? &work[static_cast<size_t>(step.from)]
@@ -341,7 +344,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
                 else
                     TreeHashes(step.node, kHashDepth, &typeTextHashes_, mine.hash);
                 mine.hashed = true;
-                now = mine.hash[kHashDepth];
+                now = IndexHash(mine.hash[kHashDepth]);
             }
             for (int position : infos) {
                 TypeInfo *each = infos_[static_cast<size_t>(position)];
@@ -373,7 +376,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
     if (owners.empty())
         return;
     TypeLoc *loc = locs_[static_cast<size_t>(owners.data[0])];
-    const uint64_t now = TreeHashOf(node);
+    const uint32_t now = TreeHashOf(node);
     if (now == loc->hash)
         return;
     locsByHash_.Erase(loc->hash, loc->position);
@@ -424,7 +427,7 @@ TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node, TypeNodeTable::Entry *e
     // stamps the node's hash): InfoOf has found none that does.
     const TypeNodeTable::Positions mine = nodes_.Own(entry);
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
-    const uint64_t hash = own ? own->hash : TreeHashOf(node);
+    const uint32_t hash = own ? own->hash : TreeHashOf(node);
     const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
     TypeInfo *found = own;
     for (size_t at = bucket.count; at-- > 0;) {
@@ -444,7 +447,7 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
     return node ? LocOf(node, TreeHashOf(node)) : nullptr;
 }
 
-TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint64_t hash)
+TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint32_t hash)
 {
     const TypePositionIndex::Positions bucket = locsByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
@@ -535,7 +538,7 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
         info->statement = statement;
         info->position = static_cast<int>(infos_.size());
         infos_.push_back(info);
-        info->hash = entry.hash[kHashDepth];
+        info->hash = IndexHash(entry.hash[kHashDepth]);
         if (hasGotoTargets_)
             nodes_.NewEra();
         infosByHash_.Insert(info->hash, info->position);
