@@ -269,7 +269,7 @@ private:
     std::unordered_set<const ExprNode *> cutDerefs_; // the "*&x" nodes DerefOfAddressPass took out of the trees
     // Indexes: tree hash -> positions of the infos (locs) indexed under
     // it, ascending.
-    TypePositionIndex infosByHash_;
+    TypeHashIndex infosByHash_;
     // By node: the positions of its infos; the infos of the nodes that
     // have held it as an operand (every place a tree holds it, and those
     // rewrites cut it from; a node that is no longer an operand there only
@@ -311,7 +311,7 @@ private:
         uint64_t hash[kHashDepth + 1]; // TypeTreeHash cut at each depth
     };
     std::vector<TouchStep> touchWork_;
-    TypePositionIndex locsByHash_;
+    TypeHashIndex locsByHash_;
     TypePositionIndex locsByNode_; // a loc node's address -> the positions of its locs, the first made lowest
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
     std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point

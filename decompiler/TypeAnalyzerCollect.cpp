@@ -428,7 +428,7 @@ TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node, TypeNodeTable::Entry *e
     const TypeNodeTable::Positions mine = nodes_.Own(entry);
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
     const uint32_t hash = own ? own->hash : TreeHashOf(node);
-    const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
+    const TypeHashIndex::Positions bucket = infosByHash_.Find(hash);
     TypeInfo *found = own;
     for (size_t at = bucket.count; at-- > 0;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
@@ -449,7 +449,7 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
 
 TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint32_t hash)
 {
-    const TypePositionIndex::Positions bucket = locsByHash_.Find(hash);
+    const TypeHashIndex::Positions bucket = locsByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
         TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
         if (loc->node == node || SameTypedTree(node, loc->node))

@@ -94,7 +94,7 @@ public:
 
     // Stores `info` as the answer for the node of `entry` (whose tree hash
     // is `hash`), in place of any older one.
-    void StoreAnswer(Entry &entry, TypeInfo *info, uint64_t hash)
+    void StoreAnswer(Entry &entry, TypeInfo *info, uint32_t hash)
     {
         const uint32_t id = StampId(hash);
         const uint32_t count = Count();
@@ -104,7 +104,7 @@ public:
     }
 
     // Every answer stored for a node of tree hash `hash` no longer stands.
-    void Bump(uint64_t hash)
+    void Bump(uint32_t hash)
     {
         // A hash no answer was stored under has no stamp to move.
         if (stamps_.empty())
@@ -144,7 +144,7 @@ private:
     static size_t ListOf(int32_t field) { return static_cast<size_t>(kNone - 1 - static_cast<int64_t>(field)); }
 
     struct Stamp {
-        uint64_t hash = 0;
+        uint32_t hash = 0;
         uint32_t id = kNoStamp;
     };
 
@@ -158,7 +158,7 @@ private:
         return static_cast<size_t>((high * static_cast<uint64_t>(table_.size())) >> 32);
     }
     size_t Next(size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
-    size_t StampSlot(uint64_t hash) const { return static_cast<size_t>(Mixed(hash) >> stampShift_) & stampMask_; }
+    size_t StampSlot(uint32_t hash) const { return static_cast<size_t>(Mixed(hash) >> stampShift_) & stampMask_; }
 
     // Slots for `keys` keys, at most five in eight used (at least 64).
     static size_t RoomFor(size_t keys) { return std::max<size_t>(64, keys + keys / 2 + keys / 8); }
@@ -255,7 +255,7 @@ private:
     }
 
     // The place of the value of the stamp of `hash`, made on first use.
-    uint32_t StampId(uint64_t hash)
+    uint32_t StampId(uint32_t hash)
     {
         if ((stampValues_.size() + 1) * 4 > stamps_.size() * 3)
             GrowStamps();

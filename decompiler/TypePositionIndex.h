@@ -1,6 +1,7 @@
 // TypePositionIndex: the type analysis' look-up from a key (a node's
-// address or a tree hash) to the ascending positions of the records filed
-// under it, in one open-addressed table instead of a node per key.
+// address, or a tree hash in TypeHashIndex) to the ascending positions of
+// the records filed under it, in one open-addressed table instead of a
+// node per key.
 #pragma once
 
 #include "foundation/GlobalAllocator.h"
@@ -9,29 +10,32 @@
 #include <cstdint>
 #include <vector>
 
-// Keys map to lists of positions. Most keys hold one position (every node
-// has one info, most trees are met once): that one lives in the key's own
-// slot, and only a key given a second position gets a list of its own, so
-// a look-up usually reads one slot and nothing else. Clearing empties
-// every list but keeps the keys and the lists' storage: the analysis
-// re-indexes the same records pass after pass, and an empty list answers
-// as a missing key.
-class TypePositionIndex {
-public:
-    // The positions filed under one key, ascending; valid until the next
-    // Insert, Erase or ClearLists.
-    struct Positions {
-        const int *data = nullptr;
-        size_t count = 0;
+// The positions filed under one key, ascending; valid until the next
+// change to the index that gave them.
+struct TypePositions {
+    const int *data = nullptr;
+    size_t count = 0;
 
-        bool empty() const { return count == 0; }
-        int back() const { return data[count - 1]; }
-        const int *begin() const { return data; }
-        const int *end() const { return data + count; }
-    };
+    bool empty() const { return count == 0; }
+    int back() const { return data[count - 1]; }
+    const int *begin() const { return data; }
+    const int *end() const { return data + count; }
+};
+
+// Keys (of type Key) map to lists of positions. Most keys hold one
+// position (every node has one info, most trees are met once): that one
+// lives in the key's own slot, and only a key given a second position gets
+// a list of its own, so a look-up usually reads one slot and nothing else.
+// Clearing empties every list but keeps the keys and the lists' storage:
+// the analysis re-indexes the same records pass after pass, and an empty
+// list answers as a missing key.
+template <typename Key>
+class TypePositionTable {
+public:
+    using Positions = TypePositions;
 
     // The positions filed under `key`; empty when there are none.
-    Positions Find(uint64_t key) const
+    Positions Find(Key key) const
     {
         Positions found;
         if (table_.empty())
@@ -55,10 +59,10 @@ public:
     }
 
     // Files `position` under `key`, keeping the positions ascending.
-    void Insert(uint64_t key, int position) { Add(Get(key), position); }
+    void Insert(Key key, int position) { Add(Get(key), position); }
 
     // Files `position` under `key` unless it is there already.
-    void InsertOnce(uint64_t key, int position)
+    void InsertOnce(Key key, int position)
     {
         Entry &entry = Get(key);
         if (entry.list < 0) {
@@ -73,7 +77,7 @@ public:
     }
 
     // Takes `position` out of the positions of `key` when it is there.
-    void Erase(uint64_t key, int position)
+    void Erase(Key key, int position)
     {
         Entry *entry = Lookup(key);
         if (!entry)
@@ -113,18 +117,18 @@ public:
 private:
     static constexpr int32_t kFree = -2; // `list` of a free slot
     struct Entry {
-        uint64_t key;
+        Key key;
         int32_t single; // the one position of a key without a list; -1 for none
         int32_t list;   // index into lists_; -1 for a key without one; kFree
     };
 
-    size_t Slot(uint64_t key) const
+    size_t Slot(Key key) const
     {
         // Fibonacci hashing spreads both node addresses (aligned, close
         // together) and tree hashes; the high half of the product, scaled
         // to the table, picks the slot, so that the table need not be a
         // power of two large.
-        const uint64_t high = (key * 0x9E3779B97F4A7C15ull) >> 32;
+        const uint64_t high = (static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32;
         return static_cast<size_t>((high * static_cast<uint64_t>(table_.size())) >> 32);
     }
     size_t Next(size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
@@ -159,7 +163,7 @@ private:
         list.push_back(std::max(held, position));
     }
 
-    Entry *Lookup(uint64_t key)
+    Entry *Lookup(Key key)
     {
         if (table_.empty())
             return nullptr;
@@ -173,7 +177,7 @@ private:
     }
 
     // The slot of `key`, made (with no positions) on first use.
-    Entry &Get(uint64_t key)
+    Entry &Get(Key key)
     {
         if ((keys_ + 1) * 4 > table_.size() * 3)
             Grow();
@@ -212,3 +216,8 @@ private:
     std::vector<std::vector<int>> lists_; // one per key given a second position
     size_t keys_ = 0;                     // keys in the table
 };
+
+// Keyed by a node's address.
+using TypePositionIndex = TypePositionTable<uint64_t>;
+// Keyed by a tree hash (TypeTreeHash): 12 bytes a slot.
+using TypeHashIndex = TypePositionTable<uint32_t>;
