@@ -9,8 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "decompiler/TypeAnswerTable.h"
+#include "decompiler/TypeNodeTable.h"
 #include "decompiler/TypePositionIndex.h"
+#include "foundation/GlobalAllocator.h"
 #include "foundation/GrowableArray.h"
 
 class ExprNode;
@@ -26,19 +27,22 @@ class Variable;
 
 // What the analysis knows of one visited expression node. A pooled record
 // that owns nothing (no virtual table, nothing to destroy): the pointers
-// first, then the small fields, so that it fills 56 bytes.
+// first, then the small fields, and the other records it names by their
+// positions (TypeAnalyzer::ParentOf, LocOfInfo), so that it fills 40 bytes.
 class TypeInfo {
 public:
+    TypeInfo() : loc(-1), fixed(0) {}
     ExprNode *node = nullptr;      // the node
-    TypeInfo *parent = nullptr;    // the info of the node's parent; none for a root
-    TypeLoc *loc = nullptr;        // for location-like nodes (kExprConstant to kExprSymbol)
     Type *type = nullptr;          // the type currently assumed
     Statement *statement = nullptr; // the statement that holds the node
-    uint64_t hash = 0;             // the tree hash it is indexed under
+    uint32_t hash = 0;             // the tree hash it is indexed under (TypeTreeHash)
     int position = -1;             // place in the analyzer's infos
-    uint8_t fixed = 0;             // settled: proposals no longer replace it
+    int parent = -1;               // the place of the info of the node's parent; -1 for a root
+    int loc : 31;                  // the place of its loc, for location-like nodes (kExprConstant to kExprSymbol); -1
+    unsigned fixed : 1;            // settled: proposals no longer replace it
 };
 static_assert(std::is_trivially_destructible<TypeInfo>::value, "type infos die with their pool unvisited");
+static_assert(sizeof(TypeInfo) <= 40, "an info fills five eighths of a cache line");
 
 // One storage place (all location-like nodes equal to its node). Pooled;
 // the analyzer destroys each one (its lists) before the pool goes.
@@ -47,7 +51,7 @@ public:
     ExprNode *node = nullptr;          // the first node met for the place
     GrowableArray<TypeInfo *> infos;   // the infos of every equal node
     GrowableArray<Type *> types;       // the types proposed, each once
-    uint64_t hash = 0;
+    uint32_t hash = 0;                 // the tree hash it is indexed under (TypeTreeHash)
     int position = -1;                 // place in the analyzer's locs
     uint8_t fixed = 0;
 };
@@ -90,9 +94,11 @@ public:
     {
         if (!node)
             return nullptr;
-        if (TypeInfo *const *known = answers_.Find(node, era_))
-            return *known;
-        return LookUpInfo(node);
+        TypeNodeTable::Entry *entry = nodes_.Find(node);
+        if (entry)
+            if (TypeInfo *known = nodes_.AnswerOf(*entry))
+                return known;
+        return LookUpInfo(node, entry);
     }
     // The last loc whose node is the same tree; none.
     TypeLoc *LocOf(const ExprNode *node);
@@ -101,7 +107,20 @@ public:
     TypeInfo *InfoOfByScan(const ExprNode *node) const;
     TypeLoc *LocOfByScan(const ExprNode *node) const;
 
-    const std::vector<TypeInfo *> &Infos() const { return infos_; }
+    // Every info, by position (its blocks are not cleared when made: each
+    // row is written as it is added).
+    using InfoList = std::vector<TypeInfo *, UnclearedAllocator<TypeInfo *>>;
+    const InfoList &Infos() const { return infos_; }
+    // The info of the node's parent; none for a root.
+    TypeInfo *ParentOf(const TypeInfo *info) const
+    {
+        return info->parent >= 0 ? infos_[static_cast<size_t>(info->parent)] : nullptr;
+    }
+    // The info's loc; none for a node that is not location-like.
+    TypeLoc *LocOfInfo(const TypeInfo *info) const
+    {
+        return info->loc >= 0 ? locs_[static_cast<size_t>(info->loc)] : nullptr;
+    }
     const std::vector<TypeLoc *> &Locs() const { return locs_; }
     Type *IntOrPtr() const { return intOrPtr_; }
     // Writes one loc to the trace log.
@@ -119,18 +138,19 @@ public:
 
 private:
     // --- Collecting and look-ups (TypeAnalyzerCollect.cpp) ---
-    // InfoOf without a stored answer (the node not null): found in the
-    // indexes, and stored when the node has an info of its own.
-    TypeInfo *LookUpInfo(const ExprNode *node);
+    // InfoOf without a stored answer (the node not null; `entry` its
+    // entry in nodes_, none when it has none): found in the indexes, and
+    // stored when the node has an info of its own.
+    TypeInfo *LookUpInfo(const ExprNode *node, TypeNodeTable::Entry *entry);
     void CollectBlock(class BasicBlock *block);
     void CollectTree(ExprNode *root, Statement *statement);
     TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement);
     // The same with the node's tree hash known.
-    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash);
+    TypeInfo *NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint32_t hash);
     // A loc for the node, filed under its tree hash `hash`.
-    TypeLoc *NewLoc(ExprNode *node, uint64_t hash);
+    TypeLoc *NewLoc(ExprNode *node, uint32_t hash);
     // LocOf with the node's tree hash known.
-    TypeLoc *LocOf(const ExprNode *node, uint64_t hash);
+    TypeLoc *LocOf(const ExprNode *node, uint32_t hash);
     // Re-indexes the infos of the node and of the nodes above it after
     // the node changed in place (kind, payload, type of a cast or
     // operands), and notes its operands.
@@ -145,9 +165,9 @@ private:
     // so the node index never needs it).
     void Reindex();
     // Files the info under its node and under `hash`, its node's tree hash.
-    void IndexInfo(TypeInfo *info, uint64_t hash);
+    void IndexInfo(TypeInfo *info, uint32_t hash);
     // TypeTreeHash, with the text of each cast type printed once.
-    uint64_t TreeHashOf(const ExprNode *node);
+    uint32_t TreeHashOf(const ExprNode *node);
     // Gives the node a type; a cast, whose type its tree hash covers, is
     // re-indexed.
     void SetNodeType(ExprNode *node, Type *type);
@@ -232,38 +252,39 @@ private:
 
     Proc *proc_;
     SymbolTable *symbols_ = nullptr;
-    std::vector<TypeInfo *> infos_;
+    InfoList infos_;
     std::vector<TypeLoc *> locs_;
     PoolAllocator *infoPool_;  // "type.info"
     PoolAllocator *locPool_;   // "type.locs"
     Type *intOrPtr_ = nullptr;
     bool changed_ = false;
+    // A node's type was set (SetNodeType), which changed_ does not always
+    // tell: a propagation step may give a cast's operand the cast's type
+    // and then find no slot to put the operand in.
+    bool retyped_ = false;
     // The nodes of the procedure's trees when the casts were simplified
     // (each once a tree, as collecting meets them); 0 before.
     size_t treeNodes_ = 0;
     bool hasAssemblyTrees_ = false; // an assembly statement with a tree, which collecting leaves out
     std::unordered_set<const ExprNode *> cutDerefs_; // the "*&x" nodes DerefOfAddressPass took out of the trees
-    // Indexes: node -> positions of its infos; tree hash -> positions of
-    // the infos (locs) indexed under it, ascending.
-    TypePositionIndex infosByNode_; // keyed by the node's address
-    TypePositionIndex infosByHash_;
-    // InfoOf's answers for nodes with infos of their own. A new info and
-    // every change to a tree the analysis makes (Touched: a rewrite, a
-    // cast's type) stamp the hashes whose answers they may change; the era
-    // moves on once the collection ends (it files infos unstamped) and
-    // whenever the indexes are rebuilt (Reindex, after the steps that
-    // rewrite trees wholesale). An answer of an older stamp or era is found
-    // again.
-    TypeAnswerTable answers_;
-    uint64_t era_ = 1;
+    // Indexes: tree hash -> positions of the infos (locs) indexed under
+    // it, ascending.
+    TypeHashIndex infosByHash_;
+    // By node: the positions of its infos; the infos of the nodes that
+    // have held it as an operand (every place a tree holds it, and those
+    // rewrites cut it from; a node that is no longer an operand there only
+    // costs a re-hash); InfoOf's answer for it, when it has infos of its
+    // own. A new info and every change to a tree the analysis makes
+    // (Touched: a rewrite, a cast's type) stamp the hashes whose answers
+    // they may change; a new era begins once the collection ends (it files
+    // infos unstamped) and whenever the indexes are rebuilt (Reindex, after
+    // the steps that rewrite trees wholesale). An answer of an older stamp
+    // or era is found again.
+    TypeNodeTable nodes_;
     bool collecting_ = false; // within the collection, where nothing asks InfoOf
-    // A conditional goto with a target among the trees: a tree the parent
-    // index does not see through, so that any change moves the era on.
+    // A conditional goto with a target among the trees: a tree the holder
+    // index does not see through, so that any change begins a new era.
     bool hasGotoTargets_ = false;
-    // node -> the infos of the nodes that have held it as an operand
-    // (every place a tree holds it, and those rewrites cut it from); a
-    // node that is no longer an operand there only costs a re-hash
-    TypePositionIndex parentsOf_;
     // The work lists of CollectTree and Touched, kept between calls so
     // that their storage is made once (neither call nests in itself).
     struct CollectItem {
@@ -290,7 +311,7 @@ private:
         uint64_t hash[kHashDepth + 1]; // TypeTreeHash cut at each depth
     };
     std::vector<TouchStep> touchWork_;
-    TypePositionIndex locsByHash_;
+    TypeHashIndex locsByHash_;
     TypePositionIndex locsByNode_; // a loc node's address -> the positions of its locs, the first made lowest
     std::unordered_map<const Symbol *, Type *> symbolTypes_;    // shared symbols typed by this analysis
     std::unordered_set<const ExprNode *> conversions_;          // casts between integers and floating point
@@ -334,6 +355,8 @@ private:
 // The tree hash the look-ups index by: equal trees (ExprNode::SameTree)
 // hash alike. It covers the kinds and payloads of the node and of the
 // nodes down to TypeAnalyzer::kHashDepth levels below it: the bits of a
-// floating-point constant, and the text of a cast's type.
-uint64_t TypeTreeHash(const ExprNode *node);
+// floating-point constant, and the text of a cast's type. 32 bits: the
+// look-ups compare the trees a hash finds, so that two trees of one hash
+// cost a comparison, not a wrong answer.
+uint32_t TypeTreeHash(const ExprNode *node);
 

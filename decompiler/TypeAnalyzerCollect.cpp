@@ -208,16 +208,19 @@ void TreeHashesAbove(const ExprNode *node, const ExprNode *operand, const uint64
         out[at] = Mix(Mix(own, l ? left[at - 1] : 7), r ? right[at - 1] : 11);
 }
 
+// The 32 bits a tree's hash is indexed by: both halves of its 64.
+uint32_t IndexHash(uint64_t hash) { return static_cast<uint32_t>(hash ^ (hash >> 32)); }
+
 } // namespace
 
-uint64_t TypeTreeHash(const ExprNode *node)
+uint32_t TypeTreeHash(const ExprNode *node)
 {
-    return node ? TreeHash(node, TypeAnalyzer::kHashDepth, nullptr) : 0;
+    return node ? IndexHash(TreeHash(node, TypeAnalyzer::kHashDepth, nullptr)) : 0;
 }
 
-uint64_t TypeAnalyzer::TreeHashOf(const ExprNode *node)
+uint32_t TypeAnalyzer::TreeHashOf(const ExprNode *node)
 {
-    return node ? TreeHash(node, kHashDepth, &typeTextHashes_) : 0;
+    return node ? IndexHash(TreeHash(node, kHashDepth, &typeTextHashes_)) : 0;
 }
 
 TypeAnalyzer::TypeAnalyzer(Proc *proc)
@@ -242,11 +245,11 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
     return NewInfo(node, parent, statement, TreeHashOf(node));
 }
 
-TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint64_t hash)
+TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *statement, uint32_t hash)
 {
     TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
     info->node = node;
-    info->parent = parent;
+    info->parent = parent ? parent->position : -1;
     info->statement = statement;
     info->position = static_cast<int>(infos_.size());
     infos_.push_back(info);
@@ -255,7 +258,7 @@ TypeInfo *TypeAnalyzer::NewInfo(ExprNode *node, TypeInfo *parent, Statement *sta
     return info;
 }
 
-TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
+TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint32_t hash)
 {
     TypeLoc *loc = new (locPool_->Allocate()) TypeLoc();
     loc->node = node;
@@ -267,17 +270,17 @@ TypeLoc *TypeAnalyzer::NewLoc(ExprNode *node, uint64_t hash)
     return loc;
 }
 
-void TypeAnalyzer::IndexInfo(TypeInfo *info, uint64_t hash)
+void TypeAnalyzer::IndexInfo(TypeInfo *info, uint32_t hash)
 {
     info->hash = hash;
     // The answers for trees of this hash may now be this info. (None are
     // asked for while collecting; Run moves the era on after it.)
     if (!collecting_)
-        answers_.Bump(info->hash);
+        nodes_.Bump(info->hash);
     if (hasGotoTargets_)
-        ++era_;
+        nodes_.NewEra();
     infosByHash_.Insert(info->hash, info->position);
-    infosByNode_.Insert(NodeKey(info->node), info->position);
+    nodes_.InsertOwn(info->node, info->position);
 }
 
 void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
@@ -285,6 +288,7 @@ void TypeAnalyzer::SetNodeType(ExprNode *node, Type *type)
     if (node->type == type)
         return;
     node->type = type;
+    retyped_ = true;
     if (node->kind == kExprCast)
         Touched(node);
 }
@@ -293,14 +297,14 @@ void TypeAnalyzer::NoteOperands(const ExprNode *node, int position)
 {
     for (const ExprNode *operand : {node->left, node->right})
         if (operand && operand != node)
-            parentsOf_.InsertOnce(NodeKey(operand), position);
+            nodes_.InsertHolder(operand, position);
 }
 
 void TypeAnalyzer::Touched(ExprNode *node)
 {
     if (hasGotoTargets_)
-        ++era_;
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+        nodes_.NewEra();
+    const TypeNodeTable::Positions mine = nodes_.Own(node);
     if (!mine.empty())
         NoteOperands(node, mine.back());
     // The node and the nodes above it: every node that has held one of
@@ -319,14 +323,17 @@ void TypeAnalyzer::Touched(ExprNode *node)
         visited.Insert(node);
     for (size_t next = 0; next < work.size(); ++next) {
         const TouchStep step = work[next];
-        const TypePositionIndex::Positions infos = infosByNode_.Find(NodeKey(step.node));
+        // (Nothing below files a node or a position in nodes_ before the
+        // holders are read: the entry stays where it is.)
+        const TypeNodeTable::Entry *entry = nodes_.Find(step.node);
+        const TypeNodeTable::Positions infos = nodes_.Own(entry);
         if (infos.empty()) {
             // Nothing filed under it to re-hash or stamp.
         } else if (step.up <= kHashDepth) {
             // The tree of the step below it, when this node holds it and it
             // was hashed, is not hashed again: its hashes at every depth are
             // kept with its step.
-            uint64_t now = 0;
+            uint32_t now = 0;
             if (step.node) {
                 const TouchStep *below = step.from >= 0 && work[static_cast<size_t>(step.from)].hashed
                                              ? &work[static_cast<size_t>(step.from)]
@@ -337,23 +344,23 @@ void TypeAnalyzer::Touched(ExprNode *node)
                 else
                     TreeHashes(step.node, kHashDepth, &typeTextHashes_, mine.hash);
                 mine.hashed = true;
-                now = mine.hash[kHashDepth];
+                now = IndexHash(mine.hash[kHashDepth]);
             }
             for (int position : infos) {
                 TypeInfo *each = infos_[static_cast<size_t>(position)];
-                answers_.Bump(each->hash);
+                nodes_.Bump(each->hash);
                 if (now == each->hash)
                     continue;
                 infosByHash_.Erase(each->hash, each->position);
                 each->hash = now;
                 infosByHash_.Insert(now, each->position);
-                answers_.Bump(now);
+                nodes_.Bump(now);
             }
         } else {
             for (int position : infos)
-                answers_.Bump(infos_[static_cast<size_t>(position)]->hash);
+                nodes_.Bump(infos_[static_cast<size_t>(position)]->hash);
         }
-        for (int position : parentsOf_.Find(NodeKey(step.node))) {
+        for (int position : nodes_.Holders(entry)) {
             const ExprNode *parent = infos_[static_cast<size_t>(position)]->node;
             const bool first = parent ? visited.Insert(parent) : !visitedNull;
             if (parent == nullptr)
@@ -369,7 +376,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
     if (owners.empty())
         return;
     TypeLoc *loc = locs_[static_cast<size_t>(owners.data[0])];
-    const uint64_t now = TreeHashOf(node);
+    const uint32_t now = TreeHashOf(node);
     if (now == loc->hash)
         return;
     locsByHash_.Erase(loc->hash, loc->position);
@@ -380,7 +387,7 @@ void TypeAnalyzer::Touched(ExprNode *node)
 void TypeAnalyzer::TouchHolders(const ExprNode *node)
 {
     // Touched files more holders as it goes: the list is copied first.
-    const TypePositionIndex::Positions holders = parentsOf_.Find(NodeKey(node));
+    const TypeNodeTable::Positions holders = nodes_.Holders(node);
     std::vector<int> positions(holders.begin(), holders.end());
     for (int position : positions)
         Touched(infos_[static_cast<size_t>(position)]->node);
@@ -388,14 +395,14 @@ void TypeAnalyzer::TouchHolders(const ExprNode *node)
 
 void TypeAnalyzer::Reindex()
 {
-    ++era_;
+    nodes_.NewEra();
     // The buckets are emptied, not freed: the passes that re-index fill
     // them again with much the same keys, and an empty bucket answers as
-    // a missing one. An info keeps its node for life, so the node index
-    // stays as it is.
+    // a missing one. An info keeps its node for life, so the nodes' own
+    // infos stay as they are.
     infosByHash_.ClearLists();
     locsByHash_.ClearLists();
-    parentsOf_.ClearLists();
+    nodes_.ClearHolders();
     for (TypeInfo *info : infos_) {
         info->hash = TreeHashOf(info->node);
         infosByHash_.Insert(info->hash, info->position);
@@ -407,7 +414,7 @@ void TypeAnalyzer::Reindex()
     }
 }
 
-TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
+TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node, TypeNodeTable::Entry *entry)
 {
     // The node's own last info, unless a later info holds an equal tree.
     // Every info is filed under its node's present tree hash (Touched and
@@ -418,10 +425,10 @@ TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
     // A stored answer stands while its era and its hash's stamp do (only
     // nodes with infos of their own have one; a new info of the node
     // stamps the node's hash): InfoOf has found none that does.
-    const TypePositionIndex::Positions mine = infosByNode_.Find(NodeKey(node));
+    const TypeNodeTable::Positions mine = nodes_.Own(entry);
     TypeInfo *own = mine.empty() ? nullptr : infos_[static_cast<size_t>(mine.back())];
-    const uint64_t hash = own ? own->hash : TreeHashOf(node);
-    const TypePositionIndex::Positions bucket = infosByHash_.Find(hash);
+    const uint32_t hash = own ? own->hash : TreeHashOf(node);
+    const TypeHashIndex::Positions bucket = infosByHash_.Find(hash);
     TypeInfo *found = own;
     for (size_t at = bucket.count; at-- > 0;) {
         TypeInfo *info = infos_[static_cast<size_t>(bucket.data[at])];
@@ -431,7 +438,7 @@ TypeInfo *TypeAnalyzer::LookUpInfo(const ExprNode *node)
         }
     }
     if (own)
-        answers_.Store(node, found, era_, hash);
+        nodes_.StoreAnswer(*entry, found, hash);
     return found;
 }
 
@@ -440,9 +447,9 @@ TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node)
     return node ? LocOf(node, TreeHashOf(node)) : nullptr;
 }
 
-TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint64_t hash)
+TypeLoc *TypeAnalyzer::LocOf(const ExprNode *node, uint32_t hash)
 {
-    const TypePositionIndex::Positions bucket = locsByHash_.Find(hash);
+    const TypeHashIndex::Positions bucket = locsByHash_.Find(hash);
     for (size_t at = bucket.count; at-- > 0;) {
         TypeLoc *loc = locs_[static_cast<size_t>(bucket.data[at])];
         if (loc->node == node || SameTypedTree(node, loc->node))
@@ -519,11 +526,28 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
         for (int depth = 1; depth <= kHashDepth; ++depth)
             entry.hash[depth] = Mix(Mix(own, left ? left->hash[depth - 1] : 7), right ? right->hash[depth - 1] : 11);
     }
-    const size_t first = infos_.size();
+    // The infos, as NewInfo makes them, but each node filed with its own
+    // info and its holder (the info of the entry it was entered below) in
+    // one step; only an operand entered elsewhere is filed on its own.
+    const int first = static_cast<int>(infos_.size());
     for (const CollectEntry &entry : entries) {
         ExprNode *node = entry.node;
-        TypeInfo *parent = entry.parent >= 0 ? infos_[first + static_cast<size_t>(entry.parent)] : nullptr;
-        TypeInfo *info = NewInfo(node, parent, statement, entry.hash[kHashDepth]);
+        TypeInfo *info = new (infoPool_->Allocate()) TypeInfo();
+        info->node = node;
+        info->parent = entry.parent >= 0 ? first + entry.parent : -1;
+        info->statement = statement;
+        info->position = static_cast<int>(infos_.size());
+        infos_.push_back(info);
+        info->hash = IndexHash(entry.hash[kHashDepth]);
+        if (hasGotoTargets_)
+            nodes_.NewEra();
+        infosByHash_.Insert(info->hash, info->position);
+        nodes_.InsertOwnAndHolder(node, info->position, info->parent);
+        for (int slot = 0; slot < 2; ++slot) {
+            const ExprNode *operand = slot == 0 ? node->left : node->right;
+            if (operand && operand != node && entry.operand[slot] < 0)
+                nodes_.InsertHolder(operand, info->position);
+        }
         if (node->kind == kExprCondGoto && node->payload.target)
             hasGotoTargets_ = true;
         if (IsLocationLike(node->kind)) {
@@ -531,7 +555,7 @@ void TypeAnalyzer::CollectTree(ExprNode *root, Statement *statement)
             TypeLoc *loc = LocOf(node, info->hash);
             if (!loc)
                 loc = NewLoc(node, info->hash);
-            info->loc = loc;
+            info->loc = loc->position;
             loc->infos.Append(info);
         }
     }
@@ -570,7 +594,7 @@ void TypeAnalyzer::CollectBlock(BasicBlock *block)
 bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
 {
     ExprNode *node = info->node;
-    if (TypeInfo *parent = info->parent) {
+    if (TypeInfo *parent = ParentOf(info)) {
         ExprNode *p = parent->node;
         bool done = false;
         if (p->left == node && p->left != p) {
@@ -583,7 +607,7 @@ bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
         if (done) {
             if (TypeInfo *moved = InfoOf(replacement))
                 if (moved->node == replacement)
-                    moved->parent = parent;
+                    moved->parent = parent->position;
             Touched(p);
             return true;
         }
@@ -594,7 +618,7 @@ bool TypeAnalyzer::ReplaceInParent(TypeInfo *info, ExprNode *replacement)
                 tree->root = replacement;
                 if (TypeInfo *moved = InfoOf(replacement))
                     if (moved->node == replacement)
-                        moved->parent = nullptr;
+                        moved->parent = -1;
                 return true;
             }
     return false;
@@ -745,8 +769,8 @@ void TypeAnalyzer::DumpLoc(const TypeLoc *loc) const
     for (TypeInfo *info : loc->infos) {
         ExprNode::Print(info->node, out);
         out.Append("  Parent: ");
-        if (info->parent)
-            ExprNode::Print(info->parent->node, out);
+        if (const TypeInfo *parent = ParentOf(info))
+            ExprNode::Print(parent->node, out);
         out.Append("\n");
     }
     Trace(out.Text());
@@ -774,7 +798,7 @@ bool TypeAnalyzer::FixType(ExprNode *node, TypeInfo *info, Type *type)
         changed = true;
         TraceStep("INFO! ", node, info->statement);
     }
-    TypeLoc *loc = info->loc;
+    TypeLoc *loc = LocOfInfo(info);
     if (loc && info->type && loc->types.IndexOf(info->type) < 0) {
         loc->types.Append(info->type);
         TraceStep("LOC+  ", node, info->statement);
@@ -843,7 +867,7 @@ bool TypeAnalyzer::ProposeType(ExprNode *node, TypeInfo *info, Type *type)
         SetNodeType(node, type);
         changed = true;
     }
-    TypeLoc *loc = info->loc;
+    TypeLoc *loc = LocOfInfo(info);
     if (loc && !loc->fixed && info->type && loc->types.IndexOf(info->type) < 0) {
         Type *last = loc->types.IsEmpty() ? loc->node->type : loc->types.At(loc->types.Count() - 1);
         const Type *resolved = Type::ResolveAlias(info->type);
@@ -886,32 +910,31 @@ int TypeAnalyzer::Run()
     // The type look-ups below are remembered for this run only.
     RunScope scope(*this);
     locsByNode_.ClearLists();
-    infosByNode_.ClearLists();
+    nodes_.ClearOwn();
     Reindex();
     intOrPtr_ = symbols_ ? symbols_->FindType("intOrPtr") : nullptr;
     gTraceCounter = 0;
 
     hasGotoTargets_ = false;
     // Collecting makes an info for every node of every tree (each once a
-    // tree) and files each under its node, every operand under the node
-    // holding it, and about one node in two under a tree hash of its own:
-    // room for that many at once, from the nodes counted when the casts
-    // were simplified (the steps between change few nodes; the count only
-    // sizes the tables, which grow past it as before).
+    // tree) and files each under its node (and every operand under the
+    // node holding it: the same keys), and about three nodes in five
+    // under a tree hash of their own: room for that many at once, from the
+    // nodes counted when the casts were simplified (the steps between
+    // change few nodes; the count only sizes the tables, which grow past
+    // it as before).
     if (treeNodes_ > 0) {
         infos_.reserve(treeNodes_);
-        infosByNode_.Reserve(treeNodes_);
-        parentsOf_.Reserve(treeNodes_);
-        infosByHash_.Reserve(treeNodes_ / 2);
+        nodes_.Reserve(treeNodes_);
+        infosByHash_.Reserve(treeNodes_ / 5 * 3);
     }
     collecting_ = true;
     for (BasicBlock *block : proc_->Analysis().blocks)
         CollectBlock(block);
     collecting_ = false;
-    // Answers are stored from here on, at most one for each node with an
-    // info (each under its tree hash): room for that many at once.
-    answers_.Reserve(infos_.size());
-    ++era_;
+    // Answers are stored from here on, in the entries of the nodes with
+    // infos of their own.
+    nodes_.NewEra();
     // From here on every change to the trees stamps the answers it may
     // alter (Touched) or moves the era on (Reindex), and the steps between
     // the passes change nothing else an answer depends on (the floating-
@@ -919,14 +942,37 @@ int TypeAnalyzer::Run()
     // stand from step to step.
     SeedFloatTypes();
 
-    // Propagation to a fixed point; infos added during a pass are visited
-    // in the next.
+    // Propagation to a fixed point, each pass from the last info down;
+    // infos added during a pass are visited in the next. A step depends on
+    // nothing but what the steps change (the trees, the types of the nodes,
+    // the infos, the locs, the symbols' types; the memos and the answers
+    // aside), and every change it makes either says so (changed_) or sets a
+    // node's type (retyped_). The infos below the lowest one whose step
+    // changed anything in a pass were visited after the pass's last change
+    // and did nothing: while the next pass has changed nothing by the time
+    // it reaches them, they would do nothing again, so that pass, the last,
+    // ends there.
+    int lastChange = -1; // the lowest position the pass before changed anything at; none
     for (int pass = 0; pass < kMaxPasses; ++pass) {
-        changed_ = false;
-        for (size_t i = infos_.size(); i-- > 0;)
+        bool any = false;
+        int lowest = -1;
+        bool changed = false;
+        for (size_t i = infos_.size(); i-- > 0;) {
+            if (!any && static_cast<int>(i) < lastChange)
+                break;
+            changed_ = false;
+            retyped_ = false;
             PropagateInfo(infos_[i]);
-        if (!changed_)
+            if (changed_ || retyped_) {
+                any = true;
+                lowest = static_cast<int>(i);
+            }
+            changed = changed || changed_;
+        }
+        changed_ = changed;
+        if (!changed)
             break;
+        lastChange = lowest;
     }
 
     for (int round = 0; round < kMaxPasses; ++round) {

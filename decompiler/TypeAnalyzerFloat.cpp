@@ -257,7 +257,7 @@ void TypeAnalyzer::SeedFloatTypes()
             // A result the callee returns in a floating-point register.
             markNode(l);
         } else if (IsArithmetic(n->kind)) {
-            const TypeInfo *parent = info->parent;
+            const TypeInfo *parent = ParentOf(info);
             const bool result = parent && parent->node && parent->node->kind == kExprAssign &&
                                 parent->node->right == n && IsFloatPlace(parent->node->left);
             if (IsFloatPlace(l) || IsFloatPlace(r) || result)
@@ -289,7 +289,7 @@ void TypeAnalyzer::SeedFloatTypes()
             markSized(Child(n, n->left));
             markSized(Child(n, n->right));
         }
-        if (TypeInfo *parent = info->parent) {
+        if (TypeInfo *parent = ParentOf(info)) {
             ExprNode *p = parent->node;
             if (p && IsArithmetic(p->kind) && Width(p) == size)
                 mark(parent);
@@ -300,7 +300,7 @@ void TypeAnalyzer::SeedFloatTypes()
         if (ExprNode *read = ReadVariable(n))
             if (VariableSize(read) == size)
                 markNode(read);
-        for (const TypeInfo *up = info->parent; up && up->node && n->kind == kExprSymbol; up = up->parent) {
+        for (const TypeInfo *up = ParentOf(info); up && up->node && n->kind == kExprSymbol; up = ParentOf(up)) {
             if (up->node->kind == kExprDeref) {
                 if (ReadVariable(up->node) == n && VariableSize(n) == Width(up->node))
                     markNode(up->node);
@@ -312,8 +312,9 @@ void TypeAnalyzer::SeedFloatTypes()
         // Every node of the place as wide, once for each width: a place
         // used all over a huge procedure is not walked again for each of
         // its nodes.
-        if (info->loc && spreadPlaces.insert({info->loc, size}).second)
-            for (TypeInfo *same : info->loc->infos) {
+        const TypeLoc *place = LocOfInfo(info);
+        if (place && spreadPlaces.insert({place, size}).second)
+            for (TypeInfo *same : place->infos) {
                 if (same && same->node && Width(same->node) == size)
                     mark(same);
                 else if (same && same->node && Width(same->node) > size)

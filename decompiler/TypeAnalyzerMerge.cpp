@@ -42,7 +42,7 @@ ExprNode *Child(const ExprNode *node, ExprNode *child)
 // through for more bytes than the member holds ("*(long long *)&b.v[2]"
 // stores two ints at once): without the cast the access would name one
 // member.
-bool WiderThanMember(const TypeInfo *info, const ExprNode *address, const Processor *cpu)
+bool WiderThanMember(const TypeInfo *parentInfo, const ExprNode *address, const Processor *cpu)
 {
     const ExprNode *object = Child(address, address->left);
     const Type *own = object ? Type::ResolveAlias(object->type) : nullptr;
@@ -62,7 +62,7 @@ bool WiderThanMember(const TypeInfo *info, const ExprNode *address, const Proces
     const Type *whole = Type::ResolveAlias(object->type);
     if (!whole || (!IsAggregate(whole) && whole->kind != kTypeArray))
         return false;
-    const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+    const ExprNode *parent = parentInfo ? parentInfo->node : nullptr;
     if (!parent || parent->kind != kExprDeref)
         return false;
     const int bytes = cpu ? cpu->AccessBytes(parent->size) : parent->size;
@@ -108,7 +108,7 @@ ExprNode *TypeAnalyzer::CloneNode(TypeInfo *info)
         if (operand && operand != copy)
             if (TypeInfo *below = InfoOf(operand))
                 if (below->node == operand)
-                    below->parent = mine;
+                    below->parent = mine->position;
     return copy;
 }
 
@@ -143,8 +143,9 @@ bool TypeAnalyzer::MemberConversion(TypeInfo *info, ExprNode *pointer, int64_t o
         const Type *pointerType = Type::ResolveAlias(TypeOf(node));
         if (!pointerType && node) {
             TypeInfo *known = InfoOf(node);
-            if (known && known->loc && known->loc->types.Count() == 1)
-                pointerType = Type::ResolveAlias(known->loc->types.At(0));
+            const TypeLoc *place = known ? LocOfInfo(known) : nullptr;
+            if (place && place->types.Count() == 1)
+                pointerType = Type::ResolveAlias(place->types.At(0));
         }
         if (!pointerType || pointerType->kind != kTypePointer)
             return nullptr;
@@ -337,21 +338,24 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
     case kExprCall:
         ApplyCallTypes(info, false);
         break;
-    case kExprLocation:
+    case kExprLocation: {
+        const TypeLoc *place = LocOfInfo(info);
         if (t)
             ProposeType(n, t);
-        else if (info->loc && info->loc->types.Count() == 1)
-            ProposeType(n, info->loc->types.At(0));
+        else if (place && place->types.Count() == 1)
+            ProposeType(n, place->types.At(0));
         break;
+    }
     case kExprSymbol: {
         Symbol *symbol = n->GetSymbol();
-        if (!t && info->loc && info->loc->types.Count() == 1)
-            ProposeType(n, info->loc->types.At(0));
+        const TypeLoc *place = LocOfInfo(info);
+        if (!t && place && place->types.Count() == 1)
+            ProposeType(n, place->types.At(0));
         if (symbol && symbol->kind == kSymVariable) {
             if (Type *own = SymbolType(symbol)) {
                 ProposeType(n, own);
-            } else if (info->loc && info->loc->fixed && info->loc->types.Count() == 1) {
-                GiveSymbolType(symbol, info->loc->types.At(0));
+            } else if (place && place->fixed && place->types.Count() == 1) {
+                GiveSymbolType(symbol, place->types.At(0));
                 changed_ = true;
             }
         }
@@ -362,7 +366,7 @@ bool TypeAnalyzer::MergeInfo(TypeInfo *info)
             break;
         const Type *resolved = Type::ResolveAlias(t);
         if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf &&
-            WiderThanMember(info, l, proc_ && proc_->file ? proc_->file->processor : nullptr))
+            WiderThanMember(ParentOf(info), l, proc_ && proc_->file ? proc_->file->processor : nullptr))
             break;
         if (resolved && resolved->kind == kTypePointer && l->kind == kExprAddressOf) {
             ProposeType(l, t);
@@ -419,7 +423,8 @@ bool TypeAnalyzer::CastKeepsUnits(const TypeInfo *info)
         return false;
     // A difference of two addresses counts the bytes between them either
     // way, and C takes no difference of pointers of two types.
-    const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+    const TypeInfo *parentInfo = ParentOf(info);
+    const ExprNode *parent = parentInfo ? parentInfo->node : nullptr;
     return parent && (parent->kind == kExprAdd || parent->kind == kExprSub) && parent->left == n &&
            parent->right && parent->right != parent && parent->right->kind != kExprAddressOf &&
            parent->right->kind != kExprSymbol;

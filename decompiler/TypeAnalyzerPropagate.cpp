@@ -183,8 +183,8 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
                 return;
             if (Type *own = SymbolType(symbol)) {
                 FixType(n, own);
-            } else if (info->loc && info->loc->fixed && info->loc->types.Count() == 1) {
-                Type *only = info->loc->types.At(0);
+            } else if (const TypeLoc *place = LocOfInfo(info); place && place->fixed && place->types.Count() == 1) {
+                Type *only = place->types.At(0);
                 FixType(n, only);
                 GiveSymbolType(symbol, only);
                 changed_ = true;
@@ -202,7 +202,8 @@ void TypeAnalyzer::PropagateInfo(TypeInfo *info)
         // An unsigned cast of a value settled otherwise stays where it
         // makes a division unsigned, or makes what a shift shifts an
         // unsigned 8-byte number.
-        const ExprNode *parent = info->parent ? info->parent->node : nullptr;
+        const TypeInfo *parentInfo = ParentOf(info);
+        const ExprNode *parent = parentInfo ? parentInfo->node : nullptr;
         const Type *castType = Type::ResolveAlias(n->type);
         const bool keeps = parent && (parent->kind == kExprDiv || parent->kind == kExprRem ||
                                       ((parent->kind == kExprShr || parent->kind == kExprShl2 ||
@@ -440,7 +441,7 @@ bool TypeAnalyzer::ApplyCallTypes(TypeInfo *info, bool propose)
     if (function) {
         Type *returnType = function->returnType;
         const Type *resolved = Type::ResolveAlias(returnType);
-        TypeInfo *parent = info->parent;
+        TypeInfo *parent = ParentOf(info);
         if (parent && parent->node->kind == kExprAssign && parent->node->right == call && returnType && resolved &&
             resolved->kind != kTypeVoid)
             if (ExprNode *target = Child(parent->node, parent->node->left))

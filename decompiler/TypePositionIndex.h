@@ -1,6 +1,7 @@
 // TypePositionIndex: the type analysis' look-up from a key (a node's
-// address or a tree hash) to the ascending positions of the records filed
-// under it, in one open-addressed table instead of a node per key.
+// address, or a tree hash in TypeHashIndex) to the ascending positions of
+// the records filed under it, in one open-addressed table instead of a
+// node per key.
 #pragma once
 
 #include "foundation/GlobalAllocator.h"
@@ -9,34 +10,37 @@
 #include <cstdint>
 #include <vector>
 
-// Keys map to lists of positions. Most keys hold one position (every node
-// has one info, most trees are met once): that one lives in the key's own
-// slot, and only a key given a second position gets a list of its own, so
-// a look-up usually reads one slot and nothing else. Clearing empties
-// every list but keeps the keys and the lists' storage: the analysis
-// re-indexes the same records pass after pass, and an empty list answers
-// as a missing key.
-class TypePositionIndex {
-public:
-    // The positions filed under one key, ascending; valid until the next
-    // Insert, Erase or ClearLists.
-    struct Positions {
-        const int *data = nullptr;
-        size_t count = 0;
+// The positions filed under one key, ascending; valid until the next
+// change to the index that gave them.
+struct TypePositions {
+    const int *data = nullptr;
+    size_t count = 0;
 
-        bool empty() const { return count == 0; }
-        int back() const { return data[count - 1]; }
-        const int *begin() const { return data; }
-        const int *end() const { return data + count; }
-    };
+    bool empty() const { return count == 0; }
+    int back() const { return data[count - 1]; }
+    const int *begin() const { return data; }
+    const int *end() const { return data + count; }
+};
+
+// Keys (of type Key) map to lists of positions. Most keys hold one
+// position (every node has one info, most trees are met once): that one
+// lives in the key's own slot, and only a key given a second position gets
+// a list of its own, so a look-up usually reads one slot and nothing else.
+// Clearing empties every list but keeps the keys and the lists' storage:
+// the analysis re-indexes the same records pass after pass, and an empty
+// list answers as a missing key.
+template <typename Key>
+class TypePositionTable {
+public:
+    using Positions = TypePositions;
 
     // The positions filed under `key`; empty when there are none.
-    Positions Find(uint64_t key) const
+    Positions Find(Key key) const
     {
         Positions found;
         if (table_.empty())
             return found;
-        for (size_t at = Slot(key);; at = (at + 1) & mask_) {
+        for (size_t at = Slot(key);; at = Next(at)) {
             const Entry &entry = table_[at];
             if (entry.list == kFree)
                 return found;
@@ -55,10 +59,10 @@ public:
     }
 
     // Files `position` under `key`, keeping the positions ascending.
-    void Insert(uint64_t key, int position) { Add(Get(key), position); }
+    void Insert(Key key, int position) { Add(Get(key), position); }
 
     // Files `position` under `key` unless it is there already.
-    void InsertOnce(uint64_t key, int position)
+    void InsertOnce(Key key, int position)
     {
         Entry &entry = Get(key);
         if (entry.list < 0) {
@@ -73,7 +77,7 @@ public:
     }
 
     // Takes `position` out of the positions of `key` when it is there.
-    void Erase(uint64_t key, int position)
+    void Erase(Key key, int position)
     {
         Entry *entry = Lookup(key);
         if (!entry)
@@ -93,14 +97,13 @@ public:
     // nothing (a table already as large stays as it is).
     void Reserve(size_t keys)
     {
-        if (keys == 0)
-            return;
-        size_t size = table_.empty() ? 64 : table_.size();
-        while (keys * 4 > size * 3)
-            size *= 2;
+        const size_t size = RoomFor(keys);
         if (size > table_.size())
             Resize(size);
     }
+
+    // Slots in the table (for the tests of its sizing).
+    size_t Capacity() const { return table_.size(); }
 
     // Empties every key's positions; keys and storage stay.
     void ClearLists()
@@ -114,17 +117,24 @@ public:
 private:
     static constexpr int32_t kFree = -2; // `list` of a free slot
     struct Entry {
-        uint64_t key;
+        Key key;
         int32_t single; // the one position of a key without a list; -1 for none
         int32_t list;   // index into lists_; -1 for a key without one; kFree
     };
 
-    size_t Slot(uint64_t key) const
+    size_t Slot(Key key) const
     {
         // Fibonacci hashing spreads both node addresses (aligned, close
-        // together) and tree hashes over the table.
-        return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+        // together) and tree hashes; the high half of the product, scaled
+        // to the table, picks the slot, so that the table need not be a
+        // power of two large.
+        const uint64_t high = (static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> 32;
+        return static_cast<size_t>((high * static_cast<uint64_t>(table_.size())) >> 32);
     }
+    size_t Next(size_t at) const { return at + 1 == table_.size() ? 0 : at + 1; }
+
+    // Slots for `keys` keys, at most five in eight used (at least 64).
+    static size_t RoomFor(size_t keys) { return std::max<size_t>(64, keys + keys / 2 + keys / 8); }
 
     // Files `position` in the key's slot `entry`, keeping the positions
     // ascending.
@@ -153,11 +163,11 @@ private:
         list.push_back(std::max(held, position));
     }
 
-    Entry *Lookup(uint64_t key)
+    Entry *Lookup(Key key)
     {
         if (table_.empty())
             return nullptr;
-        for (size_t at = Slot(key);; at = (at + 1) & mask_) {
+        for (size_t at = Slot(key);; at = Next(at)) {
             Entry &entry = table_[at];
             if (entry.list == kFree)
                 return nullptr;
@@ -167,12 +177,12 @@ private:
     }
 
     // The slot of `key`, made (with no positions) on first use.
-    Entry &Get(uint64_t key)
+    Entry &Get(Key key)
     {
         if ((keys_ + 1) * 4 > table_.size() * 3)
             Grow();
         size_t at = Slot(key);
-        for (; table_[at].list != kFree; at = (at + 1) & mask_)
+        for (; table_[at].list != kFree; at = Next(at))
             if (table_[at].key == key)
                 return table_[at];
         ++keys_;
@@ -180,24 +190,20 @@ private:
         return table_[at];
     }
 
-    void Grow() { Resize(table_.empty() ? 64 : table_.size() * 2); }
+    void Grow() { Resize(table_.empty() ? RoomFor(0) : table_.size() * 2); }
 
-    // Moves every key into a table of `size` slots (a power of two).
+    // Moves every key into a table of `size` slots.
     void Resize(size_t size)
     {
         Table old;
         old.swap(table_);
         table_.assign(size, Entry{0, -1, kFree});
-        mask_ = size - 1;
-        shift_ = 64;
-        for (size_t n = size; n > 1; n >>= 1)
-            --shift_;
         for (const Entry &entry : old) {
             if (entry.list == kFree)
                 continue;
             size_t at = Slot(entry.key);
             while (table_[at].list != kFree)
-                at = (at + 1) & mask_;
+                at = Next(at);
             table_[at] = entry;
         }
     }
@@ -206,9 +212,12 @@ private:
     // blocks need no clearing.
     using Table = std::vector<Entry, UnclearedAllocator<Entry>>;
 
-    Table table_;                         // power-of-two size, at most three quarters full
+    Table table_;                         // at most three quarters full
     std::vector<std::vector<int>> lists_; // one per key given a second position
     size_t keys_ = 0;                     // keys in the table
-    size_t mask_ = 0;
-    unsigned shift_ = 64;
 };
+
+// Keyed by a node's address.
+using TypePositionIndex = TypePositionTable<uint64_t>;
+// Keyed by a tree hash (TypeTreeHash): 12 bytes a slot.
+using TypeHashIndex = TypePositionTable<uint32_t>;

@@ -21,7 +21,7 @@
 #include "decompiler/Proc.h"
 #include "decompiler/ProcPipeline.h"
 #include "decompiler/TypeAnalyzer.h"
-#include "decompiler/TypeAnswerTable.h"
+#include "decompiler/TypeNodeTable.h"
 #include "decompiler/TypePositionIndex.h"
 #include "foundation/String.h"
 #include "ir/ExprNode.h"
@@ -582,65 +582,173 @@ TEST(TypePositionIndexTest, AgreesWithSortedLists)
     check("filed once");
 }
 
-// A stored answer stands in its era until its hash is stamped; a stamp of
-// another hash or of a hash no answer uses leaves it, and answers stay
-// through the growth of both tables and through room made at once.
-TEST(TypeAnswerTableTest, AnswersStandUntilStamped)
+// The node table's two position lists answer what plain maps of sorted
+// lists answer: one position or more (in any order) under one node, a
+// position filed among the holders once, enough nodes to grow the table,
+// room reserved for more, and either list emptied without the other.
+TEST(TypeNodeTableTest, PositionsAgreeWithSortedLists)
 {
-    TypeAnswerTable table;
+    TypeNodeTable table;
+    std::vector<ExprNode> nodes(500);
+    std::map<const ExprNode *, std::vector<int>> own, holders;
+    auto sortedInsert = [](std::vector<int> &list, int position) {
+        list.insert(std::upper_bound(list.begin(), list.end(), position), position);
+    };
+    auto insertOwn = [&](const ExprNode *node, int position) {
+        table.InsertOwn(node, position);
+        sortedInsert(own[node], position);
+    };
+    auto insertHolder = [&](const ExprNode *node, int position) {
+        table.InsertHolder(node, position);
+        std::vector<int> &list = holders[node];
+        if (!std::binary_search(list.begin(), list.end(), position))
+            sortedInsert(list, position);
+    };
+    auto check = [&](const char *when) {
+        for (const auto &entry : own) {
+            const TypeNodeTable::Positions found = table.Own(entry.first);
+            EXPECT_EQ(std::vector<int>(found.begin(), found.end()), entry.second) << when;
+        }
+        for (const auto &entry : holders) {
+            const TypeNodeTable::Positions found = table.Holders(entry.first);
+            EXPECT_EQ(std::vector<int>(found.begin(), found.end()), entry.second) << when;
+        }
+        ExprNode stranger;
+        EXPECT_EQ(table.Find(&stranger), nullptr) << when;
+        EXPECT_TRUE(table.Own(&stranger).empty()) << when;
+    };
+    check("empty");
+    // Every third node gets a second position below its first, every fifth
+    // a third one between them; holders are filed twice over.
+    for (int i = 0; i < 500; ++i) {
+        insertOwn(&nodes[i], 10 * i + 5);
+        if (i % 3 == 0)
+            insertOwn(&nodes[i], 10 * i + 1);
+        if (i % 5 == 0)
+            insertOwn(&nodes[i], 10 * i + 3);
+        for (int round = 0; round < 2; ++round) {
+            insertHolder(&nodes[(i + 1) % 500], 10 * i + 5);
+            if (i % 4 == 0)
+                insertHolder(&nodes[(i + 1) % 500], 10 * i + 2);
+        }
+    }
+    check("filled");
+    table.Reserve(5000);
+    check("reserved");
+    table.ClearHolders();
+    for (auto &entry : holders)
+        entry.second.clear();
+    check("holders cleared");
+    insertHolder(&nodes[3], 7);
+    insertHolder(&nodes[6], 9);
+    insertHolder(&nodes[6], 1);
+    check("holders refilled");
+    table.ClearOwn();
+    for (auto &entry : own)
+        entry.second.clear();
+    insertOwn(&nodes[0], 4);
+    insertOwn(&nodes[1], 8);
+    insertOwn(&nodes[1], 6);
+    check("own refilled");
+}
+
+// A stored answer stands until its hash is stamped or a new era begins; a
+// stamp of another hash or of a hash no answer uses leaves it, and
+// answers stay through the growth of the table and through room made at
+// once.
+TEST(TypeNodeTableTest, AnswersStandUntilStampedOrNewEra)
+{
+    TypeNodeTable table;
     std::vector<ExprNode> nodes(600);
     std::vector<TypeInfo> infos(600);
-    const uint64_t era = 7;
     auto hashOf = [](size_t i) { return 0x5000 + i % 300; }; // two nodes a hash
-    EXPECT_EQ(table.Find(&nodes[0], era), nullptr);
+    auto answer = [&](size_t i) {
+        const TypeNodeTable::Entry *entry = table.Find(&nodes[i]);
+        return entry ? table.AnswerOf(*entry) : nullptr;
+    };
+    auto store = [&](size_t i, TypeInfo *info) { table.StoreAnswer(*table.Find(&nodes[i]), info, hashOf(i)); };
     for (size_t i = 0; i < nodes.size(); ++i)
-        table.Store(&nodes[i], &infos[i], era, hashOf(i));
+        table.InsertOwn(&nodes[i], static_cast<int>(i));
+    EXPECT_EQ(answer(0), nullptr);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        store(i, &infos[i]);
     table.Bump(0x9999);
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        TypeInfo *const *found = table.Find(&nodes[i], era);
-        ASSERT_NE(found, nullptr) << i;
-        EXPECT_EQ(*found, &infos[i]) << i;
-        EXPECT_EQ(table.Find(&nodes[i], era + 1), nullptr) << i;
-    }
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(answer(i), &infos[i]) << i;
     table.Bump(hashOf(3));
     for (size_t i = 0; i < nodes.size(); ++i)
-        EXPECT_EQ(table.Find(&nodes[i], era) != nullptr, hashOf(i) != hashOf(3)) << i;
+        EXPECT_EQ(answer(i) != nullptr, hashOf(i) != hashOf(3)) << i;
     // Stored again, the answer stands until the next stamp.
-    table.Store(&nodes[3], &infos[5], era, hashOf(3));
-    ASSERT_NE(table.Find(&nodes[3], era), nullptr);
-    EXPECT_EQ(*table.Find(&nodes[3], era), &infos[5]);
+    store(3, &infos[5]);
+    EXPECT_EQ(answer(3), &infos[5]);
     table.Bump(hashOf(3));
-    EXPECT_EQ(table.Find(&nodes[3], era), nullptr);
+    EXPECT_EQ(answer(3), nullptr);
     // Room made at once keeps what stands and what does not, stamps
     // included.
     table.Reserve(5000);
     for (size_t i = 0; i < nodes.size(); ++i)
-        EXPECT_EQ(table.Find(&nodes[i], era) != nullptr, hashOf(i) != hashOf(3)) << "reserved " << i;
+        EXPECT_EQ(answer(i) != nullptr, hashOf(i) != hashOf(3)) << "reserved " << i;
     table.Bump(hashOf(4));
     for (size_t i = 0; i < nodes.size(); ++i)
-        EXPECT_EQ(table.Find(&nodes[i], era) != nullptr, hashOf(i) != hashOf(3) && hashOf(i) != hashOf(4))
-            << "reserved " << i;
+        EXPECT_EQ(answer(i) != nullptr, hashOf(i) != hashOf(3) && hashOf(i) != hashOf(4)) << "reserved " << i;
+    // A new era: nothing stored before stands; what is stored after does.
+    table.NewEra();
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(answer(i), nullptr) << "new era " << i;
+    store(7, &infos[7]);
+    EXPECT_EQ(answer(7), &infos[7]);
 }
 
-// An answer keeps only the low half of its era: an era whose low half
-// comes round again (past 2^32 steps) must not bring it back, nor any
-// answer stored before the high half moved.
-TEST(TypeAnswerTableTest, EraPastTheLowHalf)
+// The counter that orders answers, stamps and eras starts again past its
+// last value: no answer stored before stands after it, neither through a
+// stamp's old count nor through an era's.
+TEST(TypeNodeTableTest, CounterStartingAgainDropsAnswers)
 {
-    TypeAnswerTable table;
-    std::vector<ExprNode> nodes(2);
-    std::vector<TypeInfo> infos(2);
-    const uint64_t low = 0xFFFFFFF0ull;
-    const uint64_t high = (uint64_t(1) << 32) + low; // the same low half
-    table.Store(&nodes[0], &infos[0], low, 0x10);
-    table.Store(&nodes[1], &infos[1], low, 0x20);
-    ASSERT_NE(table.Find(&nodes[0], low), nullptr);
-    EXPECT_EQ(table.Find(&nodes[0], high), nullptr);
-    table.Store(&nodes[0], &infos[1], high, 0x10);
-    ASSERT_NE(table.Find(&nodes[0], high), nullptr);
-    EXPECT_EQ(*table.Find(&nodes[0], high), &infos[1]);
-    EXPECT_EQ(table.Find(&nodes[1], high), nullptr);
-    EXPECT_EQ(table.Find(&nodes[1], low), nullptr);
+    TypeNodeTable table(8);
+    std::vector<ExprNode> nodes(3);
+    std::vector<TypeInfo> infos(3);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        table.InsertOwn(&nodes[i], static_cast<int>(i));
+    auto answer = [&](size_t i) { return table.AnswerOf(*table.Find(&nodes[i])); };
+    auto store = [&](size_t i) { table.StoreAnswer(*table.Find(&nodes[i]), &infos[i], 0x10 + i); };
+    // Counts 1 to 3, then a stamp of the first hash (4) and a new era (5).
+    for (size_t i = 0; i < nodes.size(); ++i)
+        store(i);
+    table.Bump(0x10);
+    EXPECT_EQ(answer(0), nullptr);
+    EXPECT_EQ(answer(1), &infos[1]);
+    table.NewEra();
+    store(1); // 6
+    store(2); // 7
+    table.Bump(0x12); // 8, the last
+    EXPECT_EQ(answer(1), &infos[1]);
+    EXPECT_EQ(answer(2), nullptr);
+    // Past the last count: every answer goes, and stamps and eras count
+    // from 1 again.
+    table.Bump(0x11);
+    for (size_t i = 0; i < nodes.size(); ++i)
+        EXPECT_EQ(answer(i), nullptr) << i;
+    store(0);
+    store(2);
+    EXPECT_EQ(answer(0), &infos[0]);
+    EXPECT_EQ(answer(2), &infos[2]);
+    table.Bump(0x12);
+    EXPECT_EQ(answer(0), &infos[0]);
+    EXPECT_EQ(answer(2), nullptr);
+}
+
+// Both tables are sized to the keys they are given room for, not to a
+// power of two above them: at most five slots in eight used once filled.
+TEST(TypeNodeTableTest, RoomMadeFitsTheKeys)
+{
+    TypeNodeTable table;
+    table.Reserve(100000);
+    EXPECT_GE(table.Capacity(), 100000u * 8 / 5);
+    EXPECT_LT(table.Capacity(), 100000u * 2);
+    TypePositionIndex index;
+    index.Reserve(100000);
+    EXPECT_GE(index.Capacity(), 100000u * 8 / 5);
+    EXPECT_LT(index.Capacity(), 100000u * 2);
 }
 
 // The committed DWARF programs: at levels 6 to 9 no procedure throws and
