@@ -124,7 +124,8 @@ void DataFlow::ReleaseSetStorage()
 {
     // Every record but the newest is full. Most sets hold nothing of the
     // heap: their lists and words lie in the word pool.
-    const size_t records = headerRecords_.size();
+    const size_t records = sparseHandedOut_ ? headerRecords_.size() : 0;
+    sparseHandedOut_ = false;
     for (size_t r = 0; r < records; ++r) {
         BitSet *record = headerRecords_[r];
         const uint32_t used = r + 1 == records ? headersPerRecord_ - headersLeftCount_ : headersPerRecord_;
@@ -298,6 +299,7 @@ BitSet *DataFlow::NewBitSet()
         // room of the length it comes to (see NewBitSetOf and the liveness
         // steps), not a share of the words fixed in advance.
         set->StartSparse(static_cast<uint32_t>(nLocs), nullptr, 0);
+        sparseHandedOut_ = true;
         return set;
     }
     set->StartWords(static_cast<uint32_t>(nLocs), NextWords(SetWords(nLocs)));

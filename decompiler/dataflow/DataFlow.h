@@ -571,7 +571,7 @@ private:
     // before.
     int floatResultRoot_ = -2;
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
-    std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
+    std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it (none: made by SetDef)
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory
     std::unordered_map<BasicBlock *, std::vector<std::pair<int, NodeDef *>>> savedDefs_; // simple definitions at block ends
     Processor *processor_ = nullptr;  // of the procedure's file
@@ -593,6 +593,10 @@ private:
     // the pools were made lies in one (the newest holds
     // headersPerRecord_ - headersLeftCount_ of them).
     std::vector<BitSet *> headerRecords_;
+    // Whether a sparse set was handed out since the pools were made: only
+    // such a set may hold storage of the heap (a word set's words are the
+    // pool's).
+    bool sparseHandedOut_ = false;
     // The sets GatheringSet answers; their storage is the object's own.
     BitSet gathering_[2];
     // Puts a callee's indices into `to`.
