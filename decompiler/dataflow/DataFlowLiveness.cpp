@@ -452,10 +452,12 @@ void DataFlow::ComputeStatementLiveOut()
     // set of the steps above (U | (live - K) equals U | (live - defs)),
     // without a running set copied into every statement's.
     auto room = [this](uint32_t words) { return NextWords(words); };
-    // Sparse sets are worked out in `work` (its list in room lent for the
-    // whole step, of a set's words) and copied to room of their length;
-    // word sets in place. A statement listed twice in a row (its set is
-    // both sides) goes through `work` as well.
+    // A sparse set is merged straight into the word pool's next words
+    // (below) or, where that does not apply, worked out in `work` (its
+    // list in room lent for the whole step, of a set's words) and copied
+    // to room of its length. Word sets are worked out in place, but for a
+    // statement listed twice in a row (its set is both sides), which goes
+    // through `work` as well.
     BitSet work;
     const bool sparse = HandsOutSparseSets();
     const uint32_t members = static_cast<uint32_t>(nLocs);
