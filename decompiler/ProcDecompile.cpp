@@ -131,8 +131,17 @@ const PipelineStep kPipelineSteps[] = {
     // a stub's arguments handed on, and the halves of wide arguments.
     {"PropagateIntoCalls", 4, kAboveAll,
      [](Proc &p, PipelineRun &) {
-         if (p.Analysis().dataFlow)
-             p.Analysis().dataFlow->PropagateIntoCalls();
+         if (!p.Analysis().dataFlow)
+             return;
+         p.Analysis().dataFlow->PropagateIntoCalls();
+         // No later step reads the data flow: it goes here rather than at
+         // the end of the run (the type analysis of a large procedure
+         // needs the room), unless the liveness annotation will print its
+         // sets.
+         if (!gShowLiveness) {
+             delete p.Analysis().dataFlow;
+             p.Analysis().dataFlow = nullptr;
+         }
      },
      nullptr, false},
     {"RemoveStackPointerNoise", 4, kAboveAll, [](Proc &p, PipelineRun &) { p.RemoveStackPointerNoise(); }, nullptr,

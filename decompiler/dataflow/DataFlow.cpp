@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "binfile/BinaryFile.h"
@@ -114,16 +115,25 @@ DataFlow::~DataFlow()
     for (int i = assignments.Count() - 1; i >= 0; --i)
         delete assignments.Items()[i];
     assignments.Clear();
-    ReleaseSparseSets();
+    ReleaseSetStorage();
     delete wordPool_;
     delete headerPool_;
 }
 
-void DataFlow::ReleaseSparseSets()
+void DataFlow::ReleaseSetStorage()
 {
-    for (BitSet *set : sparseSets_)
-        set->Release();
-    sparseSets_.clear();
+    // Every record but the newest is full. Most sets hold nothing of the
+    // heap: their lists and words lie in the word pool.
+    const size_t records = sparseHandedOut_ ? headerRecords_.size() : 0;
+    sparseHandedOut_ = false;
+    for (size_t r = 0; r < records; ++r) {
+        BitSet *record = headerRecords_[r];
+        const uint32_t used = r + 1 == records ? headersPerRecord_ - headersLeftCount_ : headersPerRecord_;
+        for (uint32_t k = 0; k < used; ++k)
+            if (record[k].owned || record[k].listOwned)
+                record[k].Release();
+    }
+    headerRecords_.clear();
 }
 
 void DataFlow::ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize)
@@ -250,12 +260,10 @@ void DataFlow::ReplaceSetPools(const char *wordPoolName, uint64_t expectedSets)
     const uint64_t wanted = std::max<uint64_t>(1, expectedSets / 4);
     const uint32_t perRecord =
         static_cast<uint32_t>(std::max<uint64_t>(1, std::min<uint64_t>(wanted, kMaxSetRecordBytes / setBytes)));
+    // The former sets' storage goes while their records tell how many
+    // there are.
+    ReleaseSetStorage();
     headersPerRecord_ = static_cast<uint32_t>(std::min<uint64_t>(wanted, kMaxHeadersPerRecord));
-    ReleaseSparseSets();
-    // Sets past kSparseSetWords are listed one by one: room for the
-    // expected ones at once.
-    if (SetWords(nLocs) > kSparseSetWords)
-        sparseSets_.reserve(static_cast<size_t>(std::min<uint64_t>(expectedSets, kMaxHeadersPerRecord * 64ull)));
     ReplacePool(wordPool_, wordPoolName, perRecord * setBytes);
     ReplacePool(headerPool_, "proc.bitset", headersPerRecord_ * static_cast<uint32_t>(sizeof(BitSet)));
     wordsLeft_ = nullptr;
@@ -269,6 +277,7 @@ BitSet *DataFlow::NextSetHeader()
     if (headersLeftCount_ == 0) {
         headersLeft_ = static_cast<BitSet *>(headerPool_->Allocate());
         headersLeftCount_ = headersPerRecord_;
+        headerRecords_.push_back(headersLeft_);
     }
     BitSet *set = new (headersLeft_) BitSet;
     ++headersLeft_;
@@ -276,34 +285,44 @@ BitSet *DataFlow::NextSetHeader()
     return set;
 }
 
-uint32_t *DataFlow::NextWords(uint32_t words)
+void DataFlow::NewWordRecord()
 {
-    if (wordsLeftCount_ < words) {
-        wordsLeft_ = static_cast<uint32_t *>(wordPool_->Allocate());
-        wordsLeftCount_ = wordPool_->ObjectSize() / 4;
-    }
-    uint32_t *taken = wordsLeft_;
-    wordsLeft_ += words;
-    wordsLeftCount_ -= words;
-    return taken;
+    wordsLeft_ = static_cast<uint32_t *>(wordPool_->Allocate());
+    wordsLeftCount_ = wordPool_->ObjectSize() / 4;
 }
 
 BitSet *DataFlow::NewBitSet()
 {
     BitSet *set = NextSetHeader();
-    const uint32_t words = SetWords(nLocs);
-    if (words > kSparseSetWords) {
-        // A statement's set holds a few of many locations: its list starts
-        // in room from the word pool, so that most sets never reach the
-        // heap.
-        // Members past 16 bits take a word each: twice the room.
-        const uint32_t room = nLocs > 65536 ? 2 * kSparseRoomWords : kSparseRoomWords;
-        static_assert(2 * kSparseRoomWords <= kSparseSetWords, "a record holds at least one set's words");
-        set->StartSparse(static_cast<uint32_t>(nLocs), NextWords(room), room);
-        sparseSets_.push_back(set);
+    if (HandsOutSparseSets()) {
+        // A statement's set holds a few of many locations: its list gets
+        // room of the length it comes to (see NewBitSetOf and the liveness
+        // steps), not a share of the words fixed in advance.
+        set->StartSparse(static_cast<uint32_t>(nLocs), nullptr, 0);
+        sparseHandedOut_ = true;
         return set;
     }
-    set->StartWords(static_cast<uint32_t>(nLocs), NextWords(words));
+    set->StartWords(static_cast<uint32_t>(nLocs), NextWords(SetWords(nLocs)));
+    return set;
+}
+
+BitSet *DataFlow::NewBitSetOf(const BitSet &members)
+{
+    BitSet *set = NewBitSet();
+    if (set->sparse && members.sparse && members.nbits == set->nbits && members.count <= set->nwords) {
+        // The list as it is (two members a word; a word each past 16
+        // bits) in room of its length: what CopyFrom would make of it.
+        const uint32_t n = members.count;
+        if (n > 0) {
+            const uint32_t bytes = set->wide ? 4 : 2;
+            const uint32_t words = (n * bytes + 3) / 4;
+            set->StartSparse(set->nbits, NextWords(words), words);
+            std::memcpy(set->members, members.members, static_cast<size_t>(n) * bytes);
+            set->count = n;
+        }
+        return set;
+    }
+    set->CopyFrom(members);
     return set;
 }
 

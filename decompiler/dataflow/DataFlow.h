@@ -14,11 +14,11 @@
 #include "foundation/GrowableArray.h"
 #include "ir/ExprNode.h"
 #include "ir/FlatMap.h"
+#include "ircore/BitSet.h"
 #include "ircore/Location.h"
 
 class Address;
 class BasicBlock;
-class BitSet;
 class CallingConvention;
 class ExprTree;
 class Function;
@@ -110,15 +110,36 @@ public:
     bool Usable() const { return usable_; }
 
     // A cleared set of nLocs members from the pools; past kSparseSetWords
-    // words a sparse set (its list lives until the pools are replaced).
+    // words a sparse set whose list has no room yet: the liveness steps
+    // give it room from the word pool as they fill it, a member set on it
+    // directly puts its list on the heap (freed when the pools are
+    // replaced).
     BitSet *NewBitSet();
     static const uint32_t kSparseSetWords = 8;
+    // Whether the sets NewBitSet hands out are sparse ones (nLocs needs
+    // more than kSparseSetWords words).
+    bool HandsOutSparseSets() const { return (static_cast<uint32_t>(nLocs) + 31) / 32 > kSparseSetWords; }
+    // A set from the pools (as NewBitSet's) holding the members of
+    // `members`, a set of nLocs members: a sparse one's list in room of
+    // its exact length from the word pool, so that a statement's set of a
+    // few members takes a few bytes.
+    BitSet *NewBitSetOf(const BitSet &members);
+    // A cleared sparse set of nLocs members that the object keeps for
+    // gathering one tree's uses (`which` 0) or definitions (1) before
+    // NewBitSetOf copies them: its list stays on the heap from tree to
+    // tree.
+    BitSet &GatheringSet(int which)
+    {
+        BitSet &set = gathering_[which ? 1 : 0];
+        if (!set.sparse || set.nbits != static_cast<uint32_t>(nLocs))
+            set.InitSparse(static_cast<uint32_t>(nLocs));
+        else
+            set.count = 0; // ClearAll of a sparse set
+        return set;
+    }
     // Locations a procedure may always have; past them, at most four for
     // each temporary node its statements hold.
     static const uint32_t kAlwaysUsableLocations = 65535;
-    // Words of pool room a sparse set's list starts in (two members a word;
-    // twice the words for members past 16 bits).
-    static const uint32_t kSparseRoomWords = 4;
 
     // The index of a location, or -1 when it has none: registers by the
     // root of their alias chain, temporaries of the noted range.
@@ -441,8 +462,9 @@ private:
     void ReleaseNodeDefs();
     // Replaces *pool by a new pool of that name and record size.
     static void ReplacePool(PoolAllocator *&pool, const char *name, uint32_t objectSize);
-    // Frees the lists of the sparse sets handed out (their records stay in the pool).
-    void ReleaseSparseSets();
+    // Frees the heap storage (a sparse list, words) of every set handed
+    // out since the pools were made; the sets' records stay in the pool.
+    void ReleaseSetStorage();
     // Replaces the word pool (named `wordPoolName`) and the header pool;
     // the sets handed out before die with them. Each record of either pool
     // holds up to a quarter of the `expectedSets` sets, handed out one
@@ -452,7 +474,29 @@ private:
     // An empty set header from the header pool's newest record.
     BitSet *NextSetHeader();
     // `words` words (at most one set's) from the word pool's newest record.
-    uint32_t *NextWords(uint32_t words);
+    uint32_t *NextWords(uint32_t words)
+    {
+        uint32_t *taken = WordsAhead(words);
+        TakeWords(words);
+        return taken;
+    }
+    // The next `words` words (at most one set's) of the word pool, not yet
+    // taken: a list may be merged there before its length is known, and
+    // TakeWords then takes what it came to. A new record when the newest
+    // has fewer left.
+    uint32_t *WordsAhead(uint32_t words)
+    {
+        if (wordsLeftCount_ < words)
+            NewWordRecord();
+        return wordsLeft_;
+    }
+    void TakeWords(uint32_t words)
+    {
+        wordsLeft_ += words;
+        wordsLeftCount_ -= words;
+    }
+    // Makes a new record of the word pool the newest.
+    void NewWordRecord();
     // Each block's summary of its statements (last to first), then the
     // fixed point, then the statements' live-out sets.
     void SummariseBlocks();
@@ -527,7 +571,7 @@ private:
     // before.
     int floatResultRoot_ = -2;
     std::vector<int> touched_;                       // indices given a definition since ClearDefs
-    std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it
+    std::vector<std::vector<int>> readers_;          // per index: indices whose definitions may read it (none: made by SetDef)
     std::vector<int> memoryReaders_;                 // indices whose definitions may load memory
     std::unordered_map<BasicBlock *, std::vector<std::pair<int, NodeDef *>>> savedDefs_; // simple definitions at block ends
     Processor *processor_ = nullptr;  // of the procedure's file
@@ -545,7 +589,16 @@ private:
     BitSet *headersLeft_ = nullptr;       // the rest of the header pool's newest record
     uint32_t headersLeftCount_ = 0;
     uint32_t headersPerRecord_ = 1;       // BitSet headers in one record of the header pool
-    std::vector<BitSet *> sparseSets_;    // sparse sets handed out: their lists are freed with the pools
+    // The header pool's records, oldest first: every set handed out since
+    // the pools were made lies in one (the newest holds
+    // headersPerRecord_ - headersLeftCount_ of them).
+    std::vector<BitSet *> headerRecords_;
+    // Whether a sparse set was handed out since the pools were made: only
+    // such a set may hold storage of the heap (a word set's words are the
+    // pool's).
+    bool sparseHandedOut_ = false;
+    // The sets GatheringSet answers; their storage is the object's own.
+    BitSet gathering_[2];
     // Puts a callee's indices into `to`.
     void FillCalleeIndices(const Proc *callee, CalleeIndices &to) const;
     // The indices a call's convention links stand for, into `covered`

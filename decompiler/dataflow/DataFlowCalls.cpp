@@ -1324,10 +1324,14 @@ int DataFlow::PropagateIntoCalls()
             if (next && !next->visited)
                 stack.Append(next);
     }
-    // The definitions of the step go with it.
+    // The definitions of the step go with it, and so do the readers'
+    // lists (a list keeps its room once an index was read; the table is
+    // made again by the next SetDef): the object stays to the end of the
+    // pipeline, which needs them no more.
     ClearDefs();
     savedDefs_.clear();
     ReleaseNodeDefs();
+    std::vector<std::vector<int>>().swap(readers_);
     return converted;
 }
 

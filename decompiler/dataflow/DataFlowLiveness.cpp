@@ -10,6 +10,7 @@
 // Per statement, last to first, from live = OUT of its block:
 //   liveout(s) := live                      live := U | (live - K)
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -43,7 +44,14 @@ void MakeRoom(BitSet &to, uint32_t n, Room room)
     const uint32_t bytes = to.wide ? 4 : 2;
     const uint32_t needed = (n * bytes + 3) / 4;
     const uint32_t words = std::min(std::max(needed, to.capacity * bytes / 2), to.nwords);
-    to.InitSparse(to.nbits, room(words), words);
+    if (to.listOwned) {
+        to.InitSparse(to.nbits, room(words), words);
+        return;
+    }
+    // Nothing of the heap to free (a sparse set owns no words): the list
+    // moves to the new room as InitSparse would move it.
+    to.count = 0;
+    to.StartSparse(to.nbits, room(words), words);
 }
 
 // to := from, for a set `to` from the pools. A sparse list longer than the
@@ -52,8 +60,16 @@ void MakeRoom(BitSet &to, uint32_t n, Room room)
 template <typename Room>
 void CopyIntoRoom(BitSet &to, const BitSet &from, Room room)
 {
-    if (from.sparse && to.sparse && to.nbits == from.nbits)
+    if (from.sparse && to.sparse && to.nbits == from.nbits && &to != &from) {
         MakeRoom(to, from.count, room);
+        if (from.count <= to.capacity) {
+            // Lists of one width (one size): CopyFrom's copy of the list.
+            if (from.count)
+                std::memmove(to.members, from.members, static_cast<size_t>(from.count) * (to.wide ? 4 : 2));
+            to.count = from.count;
+            return;
+        }
+    }
     to.CopyFrom(from);
 }
 
@@ -212,10 +228,10 @@ void DataFlow::ComputeStatementUseDef()
         if (s->kind == kStmtAssembly) {
             // An instruction the processor did not translate may read and
             // write any register.
-            tree->uses = NewBitSet();
-            tree->defs = NewBitSet();
-            AddAllRegisters(*tree->uses);
-            AddAllRegisters(*tree->defs);
+            BitSet &all = GatheringSet(0);
+            AddAllRegisters(all);
+            tree->uses = NewBitSetOf(all);
+            tree->defs = NewBitSetOf(all);
         } else {
             FillUsesDefs(*tree, *this);
         }
@@ -436,7 +452,17 @@ void DataFlow::ComputeStatementLiveOut()
     // set of the steps above (U | (live - K) equals U | (live - defs)),
     // without a running set copied into every statement's.
     auto room = [this](uint32_t words) { return NextWords(words); };
-    BitSet work; // for a statement listed twice in a row (its set is both sides)
+    // A sparse set is merged straight into the word pool's next words
+    // (below) or, where that does not apply, worked out in `work` (its
+    // list in room lent for the whole step, of a set's words) and copied
+    // to room of its length. Word sets are worked out in place, but for a
+    // statement listed twice in a row (its set is both sides), which goes
+    // through `work` as well.
+    BitSet work;
+    const bool sparse = HandsOutSparseSets();
+    const uint32_t members = static_cast<uint32_t>(nLocs);
+    const uint32_t workWords = BitSet::WordsFor(members);
+    std::unique_ptr<uint32_t[]> workRoom(sparse ? new uint32_t[workWords] : nullptr);
     for (BasicBlock *block : proc->Analysis().blocks) {
         if (!block || !block->liveOut)
             continue;
@@ -449,15 +475,39 @@ void DataFlow::ComputeStatementLiveOut()
             BitSet &to = *tree->liveout;
             if (!after) {
                 CopyIntoRoom(to, *live, room);
+            } else if (to.sparse && to.nbits == members && !to.listOwned && live->sparse &&
+                       after->uses->sparse && &to != live && &to != after->defs && &to != after->uses) {
+                // The merged list holds at most the members of both lists:
+                // it is merged straight into the word pool's next words,
+                // of which the set then takes what it came to.
+                const uint32_t bytes = to.wide ? 4 : 2;
+                const uint32_t most = std::min(live->count + after->uses->count, to.nwords);
+                const uint32_t words = std::max<uint32_t>(1, (most * bytes + 3) / 4);
+                uint32_t *ahead = WordsAhead(words);
+                to.count = 0;
+                to.StartSparse(members, ahead, words);
+                BitSet::Liveness(to, *live, *after->defs, *after->uses);
+                if (to.sparse && !to.listOwned && to.words == ahead) {
+                    const uint32_t taken = (to.count * bytes + 3) / 4;
+                    TakeWords(taken);
+                    // Its room is what it took (none for an empty list).
+                    to.capacity = taken * 4 / bytes;
+                    if (!taken)
+                        to.words = nullptr;
+                }
+            } else if (to.sparse && to.nbits == members) {
+                // A set grown into words at a former statement starts
+                // sparse again.
+                if (!work.sparse || work.nbits != members)
+                    work.InitSparse(members, workRoom.get(), workWords);
+                BitSet::Liveness(work, *live, *after->defs, *after->uses);
+                CopyIntoRoom(to, work, room);
             } else if (&to == live || &to == after->defs || &to == after->uses) {
-                if (work.nbits != to.nbits)
+                if (work.nbits != to.nbits || work.sparse)
                     work.InitHeap(to.nbits);
                 BitSet::Liveness(work, *live, *after->defs, *after->uses);
                 CopyIntoRoom(to, work, room);
             } else {
-                // The merged list holds at most the members of both lists.
-                if (live->sparse && after->uses->sparse && to.sparse && to.nbits == live->nbits)
-                    MakeRoom(to, std::min(live->count + after->uses->count, to.nwords), room);
                 BitSet::Liveness(to, *live, *after->defs, *after->uses);
             }
             live = &to;

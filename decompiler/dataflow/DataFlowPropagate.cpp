@@ -553,6 +553,10 @@ void DataFlow::SetDef(int index, NodeDef *def)
         return;
     defs[static_cast<size_t>(index)] = def;
     touched_.push_back(index);
+    // The readers' table, one list per index as `defs`, goes at the end of
+    // PropagateIntoCalls.
+    if (readers_.size() != defs.size())
+        readers_.resize(defs.size());
     for (int read : def->reads)
         if (read >= 0 && read < static_cast<int>(readers_.size()))
             readers_[static_cast<size_t>(read)].push_back(index);

@@ -270,15 +270,28 @@ void FillUsesDefs(ExprTree &tree, DataFlow &dataFlow)
 {
     if (!tree.root || !dataFlow.Usable())
         return;
-    tree.defs = dataFlow.NewBitSet();
-    tree.uses = dataFlow.NewBitSet();
     // Most trees share few nodes: one walk fills both sets. One that
     // shares many (or loops) is walked again, a walk per set, each
     // meeting every node once.
-    if (CollectUsesDefsUnrecorded(dataFlow, tree.root, *tree.uses, *tree.defs))
+    auto fill = [&dataFlow, &tree](BitSet &uses, BitSet &defs) {
+        if (CollectUsesDefsUnrecorded(dataFlow, tree.root, uses, defs))
+            return;
+        CollectUses(dataFlow, tree.root, uses);
+        CollectDefs(dataFlow, tree.root, defs);
+    };
+    if (!dataFlow.HandsOutSparseSets()) {
+        tree.defs = dataFlow.NewBitSet();
+        tree.uses = dataFlow.NewBitSet();
+        fill(*tree.uses, *tree.defs);
         return;
-    CollectUses(dataFlow, tree.root, *tree.uses);
-    CollectDefs(dataFlow, tree.root, *tree.defs);
+    }
+    // Lists are gathered in the object's own sets and copied to the pools
+    // at their length.
+    BitSet &uses = dataFlow.GatheringSet(0);
+    BitSet &defs = dataFlow.GatheringSet(1);
+    fill(uses, defs);
+    tree.defs = dataFlow.NewBitSetOf(defs);
+    tree.uses = dataFlow.NewBitSetOf(uses);
 }
 
 namespace {

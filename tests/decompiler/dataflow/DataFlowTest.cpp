@@ -299,6 +299,37 @@ TEST_F(DataFlowTest, AStatementListedTwiceInARow)
     }
 }
 
+// Past 65536 locations a sparse set's members take 32 bits each: the
+// statements' lists (each in room of its length) and the blocks' come out
+// as with 16-bit members. Temporaries 1, 4, ... 69997 (index t + 8), a
+// node each, are enough for the range.
+TEST_F(DataFlowTest, SetsOfAProcedureOfMoreThan65536Locations)
+{
+    proc.outputRegs = RegSet({rax});
+    BasicBlock *block = B({});
+    for (int t = 1; t <= 69997; t += 3)
+        block->statements.Append(E(Set(Tmp(t), C(t))));
+    Statement *first = block->statements[0];
+    Statement *last = block->statements[block->statements.Count() - 1];
+    Statement *reads = E(Set(R(rax), N(kExprAdd, N(kExprAdd, Tmp(1), Tmp(69997)), R(rcx))));
+    block->statements.Append(reads);
+    block->statements.Append(E(Ret()));
+    DataFlow df(&proc);
+    ASSERT_TRUE(df.Usable());
+    ASSERT_EQ(df.nLocs, 70007);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(df.ComputeLiveness());
+        EXPECT_EQ(SetText(reads->expr->uses), "1, 9, 70005; ");
+        EXPECT_EQ(SetText(reads->expr->defs), "0; ");
+        EXPECT_EQ(SetText(reads->expr->liveout), "0; ");
+        EXPECT_EQ(SetText(last->expr->defs), "70005; ");
+        EXPECT_EQ(SetText(last->expr->liveout), "1, 9, 70005; ");
+        EXPECT_EQ(SetText(first->expr->liveout), "1, 9; ");
+        EXPECT_EQ(SetText(block->liveIn), "1; ");
+        EXPECT_EQ(SetText(block->useRegs), "1; ");
+    }
+}
+
 TEST_F(DataFlowTest, TooManyLocationsSkipTheProcedure)
 {
     Statement *low = E(Set(Tmp(1), R(rcx)));
