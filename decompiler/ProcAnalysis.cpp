@@ -109,9 +109,20 @@ void ProcAnalysis::Reset(ProcContext &context)
     context.ReleaseAnalysis();
     if (locPool)
         locPool->ForEachRecord(ReleaseLocationName);
-    for (PoolAllocator *pool : {stmtPool, exprPool, nodePool, locPool, instrPool, stmtBlockPool, bitSetPool})
-        if (pool)
-            pool->FreeAll();
+    // The pools go as well, the last made first (each leaves the end of
+    // the pool list): the whole-file analysis resets every procedure once
+    // and would otherwise keep seven empty pools per procedure until
+    // exit. The next run makes them again (MakePools), and the context
+    // takes them then (Proc::Context); until then it names none.
+    for (PoolAllocator **pool : {&bitSetPool, &stmtBlockPool, &stmtPool, &instrPool, &locPool, &exprPool, &nodePool}) {
+        delete *pool;
+        *pool = nullptr;
+    }
+    context.nodePool = nullptr;
+    context.locPool = nullptr;
+    context.exprPool = nullptr;
+    context.stmtPool = nullptr;
+    context.listPool = nullptr;
 }
 
 InsnCode *ProcAnalysis::NewInsnCode()

@@ -95,8 +95,9 @@ public:
     // Releases every record of the run, the last member first: the data
     // flow, the dominator analysis' hold on the blocks, the access tables,
     // the location index, the blocks and their index, then the records of
-    // the context and of every pool (the names the locations hold freed
-    // first). The pools and the dominator analysis stay for the next run.
+    // the context and the pools themselves (the names the locations hold
+    // freed first); the context's pool references become none. The
+    // dominator analysis stays for the next run.
     void Reset(ProcContext &context);
     // Bytes the pools hand out plus one block record per block made.
     uint64_t MemoryUsage() const;

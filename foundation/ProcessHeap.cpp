@@ -26,9 +26,14 @@ constexpr size_t kMB = size_t{1} << 20;
 // The heap's top kept when memory is freed.
 constexpr size_t kKeptTop = 64 * kMB;
 // The first part of the heap that asks for huge pages, taken as blocks
-// just below the largest size the library still takes from the heap.
+// just below the largest size the library still takes from the heap. It
+// spans 1 GB: the whole-file analysis of a large library grows the heap
+// to some 600 MB, and what lies past the part is faulted in 4 KB pages
+// (tens of thousands of faults, and as many misses of the address
+// translations on every walk). The part is address space only until the
+// heap grows into it.
 constexpr size_t kHugeBlock = 32 * kMB;
-constexpr int kHugeBlocks = 8;
+constexpr int kHugeBlocks = 32;
 constexpr uintptr_t kHugePage = 2 * kMB;
 
 // Whether the system gives huge pages to memory that asks for them and

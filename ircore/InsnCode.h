@@ -34,9 +34,11 @@ public:
         items.RemoveAll();
     }
 
+    // The small fields share one eight-byte word after the address (a
+    // large procedure keeps a record per instruction).
     Address address;
-    uint8_t translated = 0;                // 1 when the processor produced micro-code
     int length = 1;                        // bytes of the instruction; 0 is taken as 1
+    uint8_t translated = 0;                // 1 when the processor produced micro-code
     // A floating-point register stack (x87): kFloatStackNone for other
     // instructions; kFloatStackKnown with the registers it pushes (negative:
     // pops) and the depth it reads (st(i) read needs i + 1 values);

@@ -7,6 +7,7 @@
 
 #include "foundation/Address.h"
 #include "foundation/String.h"
+#include "ircore/PlaceName.h"
 
 // Kinds of storage place. The numbers are fixed: translators and the
 // decompiler build and test them by number.
@@ -71,8 +72,9 @@ public:
     // qsort comparison of two `Location *` elements by their value, ascending.
     static int CompareByValue(const void *a, const void *b);
 
-    // The five small fields share the first eight bytes (a procedure
-    // keeps hundreds of thousands of locations in its pool).
+    // The five small fields share the first eight bytes, and the name is
+    // one pointer: 32 bytes a record (a procedure keeps hundreds of
+    // thousands of locations in its pools).
     uint16_t kind = kLocNowhere; // LocationKind
     uint16_t reg = 0;    // register number (register, register plus offset)
     uint8_t size = 0;    // bytes of the value; 0 when not given
@@ -80,7 +82,7 @@ public:
     int16_t aux = 0;     // with kLocDereffed: bytes the former memory access read
     int64_t value = 0;   // offset, constant, frame offset, slot offset or temporary number
     Address address;     // absolute address
-    String name;         // named place
+    PlaceName name;      // named place
 
 private:
     void CopyFrom(const Location &other);

@@ -96,6 +96,30 @@ TEST(Location, CopyKeepsOrClearsName) {
     EXPECT_EQ(Printed(b), "_t1");
 }
 
+// The name holds its own copy: copies stay apart, and a text taken from
+// the name's own buffer survives being assigned back to it.
+TEST(Location, PlaceNameOwnsItsText) {
+    PlaceName name;
+    EXPECT_FALSE(name.HasBuffer());
+    EXPECT_STREQ(name.Text(), "");
+    EXPECT_TRUE(name == nullptr);
+    name = "rbp_save";
+    PlaceName copy(name);
+    name = "other";
+    EXPECT_STREQ(copy.Text(), "rbp_save");
+    EXPECT_EQ(copy.Length(), 8);
+    copy = copy.Text();
+    EXPECT_TRUE(copy == "rbp_save");
+    const PlaceName &same = copy;
+    copy = same;
+    EXPECT_STREQ(copy.Text(), "rbp_save");
+    copy.Assign(nullptr);
+    EXPECT_TRUE(copy.HasBuffer());
+    EXPECT_TRUE(copy.IsEmpty());
+    copy = PlaceName();
+    EXPECT_FALSE(copy.HasBuffer());
+}
+
 TEST(Location, SortsByValue) {
     Location l1 = Make(kLocFrame, 8), l2 = Make(kLocFrame, -4), l3 = Make(kLocFrame, 0);
     Location *v[] = {&l1, &l2, &l3};
