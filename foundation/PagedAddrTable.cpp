@@ -1,8 +1,8 @@
 // The paged address table: ordered pages of at most 256 entries, found by
-// bisection over the page list with a last-hit shortcut.
+// bisection over the page list with a last-hit shortcut, searched within
+// from where the last search ended.
 #include "foundation/PagedAddrTable.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -11,30 +11,63 @@
 
 const char *const kAddrTableDumpPath = "C:/temp/addrtbl.dmp";
 
+namespace {
+
+// Index of the first of `n` ascending keys for which `before` is false
+// (the keys ahead of it all answer true). The halving moves its base with
+// a conditional move rather than a branch: which way a search through a
+// page goes is no pattern a processor could learn.
+template <typename Before>
+int Partition(const uint64_t *keys, int n, Before before)
+{
+    if (n <= 0)
+        return 0;
+    const uint64_t *base = keys;
+    while (n > 1) {
+        const int half = n / 2;
+        base = before(base[half]) ? base + half : base;
+        n -= half;
+    }
+    return static_cast<int>(base - keys) + (before(*base) ? 1 : 0);
+}
+
+// Partition, answered at `hint` or next to it when it lies there.
+template <typename Before>
+int PartitionNear(const uint64_t *keys, int n, int hint, Before before)
+{
+    if (hint >= 0 && hint <= n) {
+        if (hint == 0 || before(keys[hint - 1])) {
+            if (hint == n || !before(keys[hint]))
+                return hint;
+            if (hint + 1 == n || !before(keys[hint + 1]))
+                return hint + 1;
+        } else if (hint == 1 || before(keys[hint - 2])) {
+            return hint - 1;
+        }
+    }
+    return Partition(keys, n, before);
+}
+
+} // namespace
+
 int AddrTableSet::LowerBound(uint64_t a) const
 {
-    int lo = 0, hi = count;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (keys[mid] < a)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return Partition(keys, count, [a](uint64_t key) { return key < a; });
 }
 
 int AddrTableSet::UpperBound(uint64_t a) const
 {
-    int lo = 0, hi = count;
-    while (lo < hi) {
-        int mid = lo + (hi - lo) / 2;
-        if (keys[mid] <= a)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+    return Partition(keys, count, [a](uint64_t key) { return key <= a; });
+}
+
+int AddrTableSet::LowerBoundNear(uint64_t a, int hint) const
+{
+    return PartitionNear(keys, count, hint, [a](uint64_t key) { return key < a; });
+}
+
+int AddrTableSet::UpperBoundNear(uint64_t a, int hint) const
+{
+    return PartitionNear(keys, count, hint, [a](uint64_t key) { return key <= a; });
 }
 
 PagedAddrTable::~PagedAddrTable() { Clear(); }
@@ -48,10 +81,13 @@ void PagedAddrTable::Clear()
     // one).
     entries_.Release();
     index_.clear();
+    firstKeys_.clear();
     lastKeys_.clear();
     pages_.Reset();
     count = 0;
     lastHit_ = -1;
+    hintPage_ = nullptr;
+    hintPos_ = 0;
 }
 
 // Index of the first page whose last entry is not below `a` (it covers `a`
@@ -64,14 +100,14 @@ int PagedAddrTable::FindPageIndex(uint64_t a) const
         return -1;
     int lo = 0;
     if (lastHit_ >= 0 && lastHit_ < n) {
-        if (a >= index_[lastHit_]->FirstKey()) {
+        if (a >= firstKeys_[lastHit_]) {
             if (a <= lastKeys_[lastHit_])
                 return lastHit_;
             // Everything up to the last-hit page lies below `a`; the page
             // after it answers runs of ascending lookups.
             lo = lastHit_ + 1;
             if (lo < n && a <= lastKeys_[lo]) {
-                if (a >= index_[lo]->FirstKey())
+                if (a >= firstKeys_[lo])
                     lastHit_ = lo;
                 return lo;
             }
@@ -79,10 +115,26 @@ int PagedAddrTable::FindPageIndex(uint64_t a) const
     }
     if (a > lastKeys_[n - 1])
         return -1;
-    lo = static_cast<int>(std::lower_bound(lastKeys_.begin() + lo, lastKeys_.end(), a) - lastKeys_.begin());
-    if (a >= index_[lo]->FirstKey())
+    lo += Partition(lastKeys_.data() + lo, n - lo, [a](uint64_t key) { return key < a; });
+    if (a >= firstKeys_[lo])
         lastHit_ = lo;
     return lo;
+}
+
+int PagedAddrTable::LowerBoundIn(const AddrTableSet *page, uint64_t a) const
+{
+    const int pos = page->LowerBoundNear(a, page == hintPage_ ? hintPos_ : -1);
+    hintPage_ = page;
+    hintPos_ = pos;
+    return pos;
+}
+
+int PagedAddrTable::UpperBoundIn(const AddrTableSet *page, uint64_t a) const
+{
+    const int pos = page->UpperBoundNear(a, page == hintPage_ ? hintPos_ : -1);
+    hintPage_ = page;
+    hintPos_ = pos;
+    return pos;
 }
 
 AddrTableSet *PagedAddrTable::FindPage(Address address) const
@@ -112,6 +164,7 @@ AddrTableSet *PagedAddrTable::InsertPageAt(int index)
     const int n = static_cast<int>(index_.size());
     pages_.InsertBefore(page, index < n ? index_[index] : nullptr);
     index_.insert(index_.begin() + index, page);
+    firstKeys_.insert(firstKeys_.begin() + index, 0);
     lastKeys_.insert(lastKeys_.begin() + index, 0);
     if (lastHit_ >= index)
         ++lastHit_;
@@ -137,6 +190,7 @@ void PagedAddrTable::PutEntry(int pageIndex, int pos, AddrLocation *entry)
         after->previous = entry;
     ++page->count;
     ++count;
+    firstKeys_[pageIndex] = page->FirstKey();
     lastKeys_[pageIndex] = page->LastKey();
 }
 
@@ -158,7 +212,9 @@ void PagedAddrTable::SplitPage(int index)
     page->count = rest;
     lower->entries[half - 1]->next = nullptr;
     page->entries[0]->previous = nullptr;
+    firstKeys_[index] = lower->FirstKey();
     lastKeys_[index] = lower->LastKey();
+    firstKeys_[index + 1] = page->FirstKey();
 }
 
 AddrLocation *PagedAddrTable::NewEntry(Address address, void *data)
@@ -199,7 +255,7 @@ void PagedAddrTable::Insert(Address address, void *data)
             PutEntry(pi, 0, entry);
             break;
         }
-        const int pos = page->LowerBound(a);
+        const int pos = LowerBoundIn(page, a);
         AddrLocation *e = page->entries[pos];
         if (page->keys[pos] == a) {
             if (e->data == data)
@@ -234,10 +290,10 @@ AddrLocation *PagedAddrTable::Find(Address address) const
     const int pi = FindPageIndex(a);
     if (pi < 0)
         return nullptr;
-    const AddrTableSet *page = index_[pi];
-    if (a < page->FirstKey())
+    if (a < firstKeys_[pi])
         return nullptr;
-    const int pos = page->LowerBound(a);
+    const AddrTableSet *page = index_[pi];
+    const int pos = LowerBoundIn(page, a);
     return page->keys[pos] == a ? page->entries[pos] : nullptr;
 }
 
@@ -248,7 +304,7 @@ AddrLocation *PagedAddrTable::FindNext(Address address) const
     if (pi < 0)
         return nullptr;
     const AddrTableSet *page = index_[pi];
-    const int pos = page->UpperBound(a);
+    const int pos = UpperBoundIn(page, a);
     if (pos < page->count)
         return page->entries[pos];
     return pi + 1 < static_cast<int>(index_.size()) ? index_[pi + 1]->First() : nullptr;
@@ -261,7 +317,7 @@ AddrLocation *PagedAddrTable::FindPrevious(Address address) const
     if (pi < 0)
         return Last();
     const AddrTableSet *page = index_[pi];
-    const int pos = page->LowerBound(a);
+    const int pos = LowerBoundIn(page, a);
     if (pos > 0)
         return page->entries[pos - 1];
     return pi > 0 ? index_[pi - 1]->Last() : nullptr;
@@ -274,7 +330,7 @@ AddrLocation *PagedAddrTable::FindBefore(Address address) const
     if (pi < 0)
         return nullptr;
     const AddrTableSet *page = index_[pi];
-    const int pos = page->LowerBound(a);
+    const int pos = LowerBoundIn(page, a);
     return pos > 0 ? page->entries[pos - 1] : nullptr;
 }
 

@@ -29,6 +29,12 @@ public:
     // Index of the first entry whose address is not below / above `a`.
     int LowerBound(uint64_t a) const;
     int UpperBound(uint64_t a) const;
+    // The same answers, tried first at `hint` and at the entries beside it
+    // (lookups that walk through the table land there), by bisection
+    // otherwise. Any hint gives the right answer; one outside the entries
+    // is ignored.
+    int LowerBoundNear(uint64_t a, int hint) const;
+    int UpperBoundNear(uint64_t a, int hint) const;
 
     int32_t count = 0;
     // The entries' addresses, in entry order, so a page is bisected
@@ -40,9 +46,11 @@ public:
 // Ordered pages of at most 256 entries. A full page is split into two
 // halves of 128 when an address must go inside it; an address in the gap
 // before a page goes into that page. Page lookups bisect the page list and
-// remember the last page that covered a searched address. The pages, the
-// entries and the further records at an address come from the table's own
-// arena and go all together when the table is cleared or destroyed.
+// remember the last page that covered a searched address; searches within
+// a page start where the previous one ended (callers mostly ask for the
+// same or the following entry). The pages, the entries and the further
+// records at an address come from the table's own arena and go all
+// together when the table is cleared or destroyed.
 class PagedAddrTable : public AddrTable {
 public:
     PagedAddrTable() = default;
@@ -78,6 +86,11 @@ public:
 
 private:
     int FindPageIndex(uint64_t a) const;
+    // Index in `page` of the first entry not below (LowerBound) or not at
+    // or below (UpperBound) `a`, searched from where the last search in
+    // that page ended; the answer becomes the next start.
+    int LowerBoundIn(const AddrTableSet *page, uint64_t a) const;
+    int UpperBoundIn(const AddrTableSet *page, uint64_t a) const;
     AddrTableSet *InsertPageAt(int index);
     void PutEntry(int pageIndex, int pos, AddrLocation *entry);
     void SplitPage(int index);
@@ -87,7 +100,12 @@ private:
 
     TList<AddrTableSet> pages_;
     std::vector<AddrTableSet *> index_; // the pages again, for bisection
+    std::vector<uint64_t> firstKeys_;   // each page's first address
     std::vector<uint64_t> lastKeys_;    // each page's last address, bisected
     mutable int lastHit_ = -1;          // index of the last covering page
+    // The page the last search within a page went to and the index it
+    // answered there: only a place to start, checked before it is used.
+    mutable const AddrTableSet *hintPage_ = nullptr;
+    mutable int hintPos_ = 0;
     RecordArena entries_{2048};         // every page and AddrLocation of the table
 };

@@ -334,6 +334,87 @@ TEST(PagedAddrTable, AgreesWithModels)
     }
 }
 
+// A search within a page may start anywhere: every hint, in the page or
+// not, gives the answers of the plain bisection, at and between the keys,
+// on full pages and on pages of one or two entries.
+TEST(PagedAddrTable, SearchHintsNeverChangeAnswers)
+{
+    for (int entries : {1, 2, 3, 128, 256}) {
+        AddrTableSet page;
+        for (int i = 0; i < entries; ++i)
+            page.keys[i] = 10 + 10 * static_cast<uint64_t>(i);
+        page.count = entries;
+        for (uint64_t a = 0; a <= 20 + 10 * static_cast<uint64_t>(entries); a += 5) {
+            int lower = 0, upper = 0;
+            while (lower < entries && page.keys[lower] < a)
+                ++lower;
+            while (upper < entries && page.keys[upper] <= a)
+                ++upper;
+            ASSERT_EQ(page.LowerBound(a), lower) << entries << " " << a;
+            ASSERT_EQ(page.UpperBound(a), upper) << entries << " " << a;
+            for (int hint = -2; hint <= entries + 2; ++hint) {
+                ASSERT_EQ(page.LowerBoundNear(a, hint), lower) << entries << " " << a << " " << hint;
+                ASSERT_EQ(page.UpperBoundNear(a, hint), upper) << entries << " " << a << " " << hint;
+            }
+        }
+    }
+}
+
+// The table remembers where its last search ended. Walks up and down,
+// lookups of the same address again, and inserts that shift the entries
+// under the remembered place or split its page must all still answer what
+// std::map answers.
+TEST(PagedAddrTable, RememberedSearchPlaceGoesStale)
+{
+    PagedAddrTable t;
+    std::map<uint64_t, uintptr_t> model;
+    auto insert = [&](uint64_t a) {
+        t.Insert(a, Data(a));
+        model.emplace(a, a);
+    };
+    auto check = [&](uint64_t q) {
+        auto lo = model.lower_bound(q);
+        auto hi = model.upper_bound(q);
+        ASSERT_EQ(AddrOf(t.Find(q)), lo != model.end() && lo->first == q ? q : 0) << q;
+        ASSERT_EQ(AddrOf(t.FindNext(q)), hi != model.end() ? hi->first : 0) << q;
+        ASSERT_EQ(AddrOf(t.FindPrevious(q)), lo != model.begin() ? std::prev(lo)->first : 0) << q;
+    };
+    for (uint64_t a = 100; a < 100 + 4 * 256; a += 4)
+        insert(a); // one full page
+    for (uint64_t q = 96; q < 1130; ++q)
+        check(q); // upwards, through hits and misses
+    for (uint64_t q = 1130; q >= 96; --q)
+        check(q); // downwards
+    // An insert near the top of the full page ends its search there and
+    // splits the page: the place is past the end of the upper half.
+    insert(1117);
+    ASSERT_EQ(PageSizes(t), (std::vector<int>{128, 129}));
+    for (uint64_t q : {1120ull, 1117ull, 1116ull, 600ull, 101ull, 1123ull})
+        check(q);
+    // An insert in the gap before the upper page goes in front of the
+    // remembered place without a search.
+    check(700);
+    insert(610);
+    ASSERT_EQ(PageSizes(t), (std::vector<int>{128, 130}));
+    for (uint64_t q : {700ull, 696ull, 610ull, 609ull, 612ull})
+        check(q);
+    // Inserts just below the remembered place move its entry up by one.
+    for (uint64_t a = 603; a > 550; a -= 4) {
+        check(a + 1);
+        insert(a);
+        check(a + 1);
+        check(a);
+    }
+    // Walking with Next after the place moved gives every entry in order.
+    std::vector<uint64_t> walked, expect;
+    for (const AddrLocation *e = t.Find(604); e; e = t.Next(e))
+        walked.push_back(e->address.Value());
+    for (auto it = model.find(604); it != model.end(); ++it)
+        expect.push_back(it->first);
+    EXPECT_EQ(walked, expect);
+    CheckInvariants(t);
+}
+
 TEST(PagedAddrTable, LongChainsAreCheap)
 {
     // Many records at one address append in constant time and are
