@@ -197,6 +197,33 @@ public:
     }
     void Clear() { temps_.clear(); }
 
+    // What the tables hold, for the scans that pass over statements which
+    // cannot change them (AnyNodeOf).
+    bool HoldsStackTemps() const { return !temps_.empty(); }
+    bool HoldsAddresses() const { return !addresses_.empty(); }
+    bool HoldsRegisters() const { return !registers_.empty(); }
+    // Whether a write of the temporary would change a table: one of them
+    // notes it.
+    bool NotesTemp(int64_t number) const
+    {
+        if (!temps_.empty() && temps_.count(number) != 0)
+            return true;
+        if (!addresses_.empty() && addresses_.count(number) != 0)
+            return true;
+        for (const Indexed &entry : indexed_)
+            if (entry.number == number)
+                return true;
+        return false;
+    }
+    // Whether a write of the register would change the held addresses.
+    bool NotesRegister(int reg) const
+    {
+        for (const HeldAddress &held : registers_)
+            if (held.reg == reg)
+                return true;
+        return false;
+    }
+
     // Registers holding the address of a stack argument: "r = sp + c" or
     // "r = fp + c" (the frame pointer holding the frame) naming a slot
     // above the return address, as the realigning prologue of i686 main
@@ -301,17 +328,20 @@ private:
         int64_t offset;
         ExprNode *base;
     };
+    std::vector<HeldAddress> registers_;
+
+public:
     static bool IsPlainRegister(const ExprNode *node)
     {
         return ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) && !node->left && !node->right;
     }
-    std::vector<HeldAddress> registers_;
-
     static bool IsTemp(const ExprNode *node)
     {
         return node && node->kind == kExprLocation && node->payload.location &&
                node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
     }
+
+private:
     // By temporary number: a block of straight-line code gives each
     // address its own temporary, thousands of them.
     std::unordered_map<int64_t, int64_t> temps_;
@@ -322,6 +352,43 @@ private:
     std::unordered_map<int64_t, AddressTemp> addresses_;
     FrameRegisters frame_;
 };
+
+// Whether a node of the tree (the root, its operands and theirs, shared
+// ones met again) answers true to `wanted`. Past kScanned nodes the answer
+// is true: a large, shared or cyclic tree is left to the full walk. The
+// stack and frame walks ask it before a statement's walk, which they pass
+// over where no node can move an offset, change a table or name the frame:
+// most statements, and a scan without a visited set costs far less than
+// the walk.
+template <class Wanted>
+bool AnyNodeOf(const ExprNode *root, Wanted wanted)
+{
+    constexpr int kScanned = 64;
+    const ExprNode *pending[kScanned];
+    int count = 0;
+    int met = 0;
+    pending[count++] = root;
+    while (count > 0) {
+        const ExprNode *node = pending[--count];
+        if (++met > kScanned || wanted(node))
+            return true;
+        for (const ExprNode *child : {node->right, node->left}) {
+            if (!child || child == node)
+                continue;
+            if (count == kScanned)
+                return true;
+            pending[count++] = child;
+        }
+    }
+    return false;
+}
+
+// An addition or subtraction: the form every "register plus constant"
+// test of the walks needs.
+inline bool AddsOrSubtracts(const ExprNode *node)
+{
+    return node && (node->kind == kExprAdd || node->kind == kExprSub);
+}
 
 // The procedure a call node calls, when it is one.
 Proc *CalledProc(const ExprNode *call)
@@ -386,11 +453,33 @@ void BasicBlock::ComputeStackOffsets(bool throughTemps)
     StackTemps temps;
     const RegisterIs &IsSP = temps.Registers().sp;
     const RegisterIs &IsFP = temps.Registers().fp;
+    // The nodes the walk below acts on: an assignment to the stack or frame
+    // pointer, or to a temporary that is or may become "sp + c" (its
+    // write forgets it), calls, returns, pushes, pops and block closes.
+    auto movesStack = [&temps, &IsSP, &IsFP](const ExprNode *node) {
+        switch (node->kind) {
+        case kExprCall:
+        case kExprReturn:
+        case kExprPush:
+        case kExprPop:
+        case kExprBlockClose:
+            return true;
+        case kExprAssign: {
+            const ExprNode *target = node->left;
+            return IsSP(target) || IsFP(target) ||
+                   (StackTemps::IsTemp(target) && (temps.HoldsStackTemps() || AddsOrSubtracts(node->right)));
+        }
+        default:
+            return false;
+        }
+    };
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
         statement->stackOffset = stackOut;
+        if (!AnyNodeOf(root, movesStack))
+            continue;
         WalkPostOrder(root, false, [this, &temps, throughTemps, &IsSP, &IsFP](ExprNode *node, ExprNode *) {
             int64_t added = 0;
             switch (node->kind) {
@@ -797,6 +886,52 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     // temporaries in the block ("t = sp + 8; eax = *(int *)t" reads 4
     // bytes, not the address's 8); with none, the address's.
     std::vector<std::pair<Location *, int>> widthPending;
+    // The nodes TrackStatement acts on (with accesses through temporaries):
+    // the stack and frame pointers, pushes, pops, block closes and calls;
+    // a write of a temporary or register that holds or may take a frame
+    // address ("r = x + c", "r = t"); additions of a constant to a
+    // register that holds one; places and dereferences read through a
+    // temporary while one holds a frame address.
+    const RegisterIs &IsSP = temps.Registers().sp;
+    const RegisterIs &IsFP = temps.Registers().fp;
+    auto namesFrame = [&temps, &IsSP, &IsFP, throughTemps](const ExprNode *node) {
+        if (IsSP(node) || IsFP(node))
+            return true;
+        switch (node->kind) {
+        case kExprPush:
+        case kExprPop:
+        case kExprBlockClose:
+        case kExprCall:
+            return true;
+        case kExprAssign: {
+            const ExprNode *target = node->left;
+            const ExprNode *value = node->right;
+            if (StackTemps::IsTemp(target))
+                return AddsOrSubtracts(value) || temps.NotesTemp(target->payload.location->value);
+            if (StackTemps::IsPlainRegister(target))
+                return AddsOrSubtracts(value) || temps.NotesRegister(ExprNode::RegisterNumber(target)) ||
+                       (throughTemps && temps.HoldsAddresses() && value && value->kind == kExprLocation);
+            return false;
+        }
+        case kExprAdd:
+        case kExprSub:
+            return temps.HoldsRegisters();
+        case kExprLocation:
+            return temps.HoldsAddresses();
+        case kExprDeref: {
+            if (temps.HoldsRegisters())
+                return true;
+            if (!temps.HoldsAddresses())
+                return false;
+            const ExprNode *holder = node;
+            for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
+                holder = holder->left;
+            return holder->left && holder->left->kind == kExprLocation;
+        }
+        default:
+            return false;
+        }
+    };
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
@@ -808,6 +943,8 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
                 for (size_t index : bucket->second)
                     if (ExprNode::SameTree(held[index].first, root->right))
                         addressed->push_back(held[index].second);
+        if (!AnyNodeOf(root, namesFrame))
+            continue;
         TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
             // An access through a temporary (a place the temporary's
             // address reads, or a dereference of it) takes no address: the
