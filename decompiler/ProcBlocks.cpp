@@ -70,16 +70,24 @@ void Proc::BuildBlocks()
         return;
 
     // Depth first over the walker graph; each walker block gets one block,
-    // found again through the map rather than by searching the list.
+    // found again through the map rather than by searching the list. The
+    // map also keeps whether the walker block's tail jump leaves the
+    // procedure, asked once per block rather than once per edge (its
+    // branch record is seldom in the cache).
+    struct Made {
+        BasicBlock *block;
+        bool tailJumpsOut;
+    };
     analysis_.blocks.Append(entry);
-    std::unordered_map<const WalkBlock *, BasicBlock *> made;
-    made.emplace(entry->walkerBlock, entry);
-    std::vector<BasicBlock *> stack{entry};
+    std::unordered_map<const WalkBlock *, Made> made;
+    made.emplace(entry->walkerBlock, Made{entry, TailJumpsOut(entry->walkerBlock)});
+    std::vector<Made> stack{made.begin()->second};
     while (!stack.empty()) {
-        BasicBlock *block = stack.back();
+        const Made from = stack.back();
         stack.pop_back();
-        if (TailJumpsOut(block->walkerBlock))
+        if (from.tailJumpsOut)
             continue;
+        BasicBlock *block = from.block;
         for (WalkBlock *next : block->walkerBlock->successors) {
             next = SuccessorInProc(block->walkerBlock, next);
             if (!next || made.count(next))
@@ -88,9 +96,10 @@ void Proc::BuildBlocks()
             if (!nextBlock)
                 continue;
             nextBlock->number = 0;
-            made.emplace(next, nextBlock);
+            const Made entered{nextBlock, TailJumpsOut(next)};
+            made.emplace(next, entered);
             analysis_.blocks.Append(nextBlock);
-            stack.push_back(nextBlock);
+            stack.push_back(entered);
         }
     }
 
@@ -100,20 +109,24 @@ void Proc::BuildBlocks()
     for (BasicBlock *block : analysis_.blocks) {
         block->successors.Reserve(block->walkerBlock->successors.Count() + 1);
         block->predecessors.Reserve(block->walkerBlock->predecessors.Count());
-        for (WalkBlock *next : block->walkerBlock->successors) {
-            auto at = made.find(SuccessorInProc(block->walkerBlock, next));
-            if (at == made.end() || TailJumpsOut(block->walkerBlock))
-                continue;
-            BasicBlock::AppendOnce(block->successors, at->second);
-            // A tail-call block is in no walker list: its one predecessor
-            // is the block of its jump.
-            if (at->second->walkerBlock->tailStub)
-                BasicBlock::AppendOnce(at->second->predecessors, block);
-        }
+        // (A block whose tail jump leaves the procedure has no successor
+        // inside it.)
+        if (!made.find(block->walkerBlock)->second.tailJumpsOut)
+            for (WalkBlock *next : block->walkerBlock->successors) {
+                auto at = made.find(SuccessorInProc(block->walkerBlock, next));
+                if (at == made.end())
+                    continue;
+                BasicBlock *to = at->second.block;
+                BasicBlock::AppendOnce(block->successors, to);
+                // A tail-call block is in no walker list: its one
+                // predecessor is the block of its jump.
+                if (to->walkerBlock->tailStub)
+                    BasicBlock::AppendOnce(to->predecessors, block);
+            }
         for (WalkBlock *previous : block->walkerBlock->predecessors) {
             auto at = made.find(previous);
-            if (at != made.end() && !TailJumpsOut(previous))
-                BasicBlock::AppendOnce(block->predecessors, at->second);
+            if (at != made.end() && !at->second.tailJumpsOut)
+                BasicBlock::AppendOnce(block->predecessors, at->second.block);
         }
     }
     const int count = analysis_.blocks.Count();
