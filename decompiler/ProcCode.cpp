@@ -639,6 +639,18 @@ struct NodesLastFirst {
 // so a place met again is counted at its entry without the search. An
 // entry is checked to be that place before it is counted.
 struct NotedPlaces {
+    // Location::Equals for the places that have slots (registers,
+    // temporaries and constants), inline: most notes find their place at
+    // its slot, often as the very Location listed.
+    static bool SamePlace(const Location *listed, const Location *place)
+    {
+        if (listed == place)
+            return true;
+        if (!listed || listed->kind != place->kind)
+            return false;
+        return place->kind == kLocRegister ? listed->reg == place->reg : listed->value == place->value;
+    }
+
     static constexpr int kRegisters = 256;
     static constexpr int kTemps = 1024;
     static constexpr int kConstants = 512;
@@ -663,7 +675,7 @@ struct NotedPlaces {
             return -2;
         if (*slot < 0)
             return -1;
-        return *slot < list.Count() && list.Items()[*slot].location->Equals(&location) ? *slot : -2;
+        return *slot < list.Count() && SamePlace(list.Items()[*slot].location, &location) ? *slot : -2;
     }
     // The slot of the place's number; none for other places.
     int *Slot(const Location &location)
@@ -689,7 +701,7 @@ void Proc::NoteLocationOnce(Location *location, NotedPlaces &noted)
     }
     const int at = *slot;
     GrowableArray<ProcLocation> &list = analysis_.locations;
-    const bool listed = at >= 0 && at < list.Count() && list.Items()[at].location->Equals(location);
+    const bool listed = at >= 0 && at < list.Count() && NotedPlaces::SamePlace(list.Items()[at].location, location);
     // An empty slot: no place of its number (or of its hash, a constant)
     // was listed yet, and places of different numbers are never equal, so
     // NoteLocation would search in vain.
