@@ -198,10 +198,9 @@ public:
     void Clear() { temps_.clear(); }
 
     // What the tables hold, for the scans that pass over statements which
-    // cannot change them (AnyNodeOf).
-    bool HoldsStackTemps() const { return !temps_.empty(); }
-    bool HoldsAddresses() const { return !addresses_.empty(); }
-    bool HoldsRegisters() const { return !registers_.empty(); }
+    // cannot change them (AnyNodeOf): whether a write of the temporary
+    // would change the "sp + c" ones (Note).
+    bool NotesStackTemp(int64_t number) const { return !temps_.empty() && temps_.count(number) != 0; }
     // Whether a write of the temporary would change a table: one of them
     // notes it.
     bool NotesTemp(int64_t number) const
@@ -364,7 +363,9 @@ template <class Wanted>
 bool AnyNodeOf(const ExprNode *root, Wanted wanted)
 {
     constexpr int kScanned = 64;
-    const ExprNode *pending[kScanned];
+    // Each node taken adds at most one to the stack (two operands for
+    // itself), and at most kScanned are taken: the stack never overflows.
+    const ExprNode *pending[kScanned + 1];
     int count = 0;
     int met = 0;
     pending[count++] = root;
@@ -372,13 +373,12 @@ bool AnyNodeOf(const ExprNode *root, Wanted wanted)
         const ExprNode *node = pending[--count];
         if (++met > kScanned || wanted(node))
             return true;
-        for (const ExprNode *child : {node->right, node->left}) {
-            if (!child || child == node)
-                continue;
-            if (count == kScanned)
-                return true;
-            pending[count++] = child;
-        }
+        const ExprNode *left = node->left;
+        const ExprNode *right = node->right;
+        if (right && right != node)
+            pending[count++] = right;
+        if (left && left != node)
+            pending[count++] = left;
     }
     return false;
 }
@@ -454,9 +454,11 @@ void BasicBlock::ComputeStackOffsets(bool throughTemps)
     const RegisterIs &IsSP = temps.Registers().sp;
     const RegisterIs &IsFP = temps.Registers().fp;
     // The nodes the walk below acts on: an assignment to the stack or frame
-    // pointer, or to a temporary that is or may become "sp + c" (its
-    // write forgets it), calls, returns, pushes, pops and block closes.
+    // pointer, or to a temporary that is noted as "sp + c" (its write
+    // forgets it) or becomes one, calls, returns, pushes, pops and block
+    // closes.
     auto movesStack = [&temps, &IsSP, &IsFP](const ExprNode *node) {
+        int64_t added = 0;
         switch (node->kind) {
         case kExprCall:
         case kExprReturn:
@@ -467,7 +469,8 @@ void BasicBlock::ComputeStackOffsets(bool throughTemps)
         case kExprAssign: {
             const ExprNode *target = node->left;
             return IsSP(target) || IsFP(target) ||
-                   (StackTemps::IsTemp(target) && (temps.HoldsStackTemps() || AddsOrSubtracts(node->right)));
+                   (StackTemps::IsTemp(target) && (temps.NotesStackTemp(target->payload.location->value) ||
+                                                   RegisterPlusConstant(node->right, IsSP, added)));
         }
         default:
             return false;
@@ -886,17 +889,23 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     // temporaries in the block ("t = sp + 8; eax = *(int *)t" reads 4
     // bytes, not the address's 8); with none, the address's.
     std::vector<std::pair<Location *, int>> widthPending;
-    // The nodes TrackStatement acts on (with accesses through temporaries):
-    // the stack and frame pointers, pushes, pops, block closes and calls;
-    // a write of a temporary or register that holds or may take a frame
-    // address ("r = x + c", "r = t"); additions of a constant to a
-    // register that holds one; places and dereferences read through a
-    // temporary while one holds a frame address.
+    // The nodes TrackStatement acts on (with accesses through temporaries),
+    // given that the tree names neither the stack nor the frame pointer:
+    // pushes, pops, block closes and calls; a write of a temporary or
+    // register a table notes; a write of a register from a temporary that
+    // holds a frame address; an addition of a constant to a register that
+    // holds one; a place or dereference read through such a temporary.
+    // "t = x + c" (x no stack or frame pointer) at the root only notes an
+    // indexed address (NoteIndexed, done in place of the walk); nested in
+    // a tree it is taken as acted on.
     const RegisterIs &IsSP = temps.Registers().sp;
     const RegisterIs &IsFP = temps.Registers().fp;
-    auto namesFrame = [&temps, &IsSP, &IsFP, throughTemps](const ExprNode *node) {
+    const ExprNode *scannedRoot = nullptr;
+    auto namesFrame = [&temps, &IsSP, &IsFP, throughTemps, &scannedRoot](const ExprNode *node) {
         if (IsSP(node) || IsFP(node))
             return true;
+        int64_t offset = 0;
+        ExprNode *base = nullptr;
         switch (node->kind) {
         case kExprPush:
         case kExprPop:
@@ -907,26 +916,24 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
             const ExprNode *target = node->left;
             const ExprNode *value = node->right;
             if (StackTemps::IsTemp(target))
-                return AddsOrSubtracts(value) || temps.NotesTemp(target->payload.location->value);
+                return temps.NotesTemp(target->payload.location->value) ||
+                       (node != scannedRoot && AddsOrSubtracts(value));
             if (StackTemps::IsPlainRegister(target))
-                return AddsOrSubtracts(value) || temps.NotesRegister(ExprNode::RegisterNumber(target)) ||
-                       (throughTemps && temps.HoldsAddresses() && value && value->kind == kExprLocation);
+                return temps.NotesRegister(ExprNode::RegisterNumber(target)) ||
+                       (throughTemps && value != node && temps.FindAccess(value, offset, base));
             return false;
         }
         case kExprAdd:
         case kExprSub:
-            return temps.HoldsRegisters();
+            return node->right != node && ExprNode::IsConstant(node->right) && node->left != node &&
+                   temps.FindRegister(node->left, offset, base);
         case kExprLocation:
-            return temps.HoldsAddresses();
+            return temps.FindAccess(node, offset, base) && (node->payload.location->flags & kLocMemory);
         case kExprDeref: {
-            if (temps.HoldsRegisters())
-                return true;
-            if (!temps.HoldsAddresses())
-                return false;
             const ExprNode *holder = node;
             for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
                 holder = holder->left;
-            return holder->left && holder->left->kind == kExprLocation;
+            return temps.FindRegister(holder->left, offset, base) || temps.FindAccess(holder->left, offset, base);
         }
         default:
             return false;
@@ -936,15 +943,19 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        if (addressed && root->kind == kExprAssign && root->left && root->right && root->right != root &&
+        if (addressed && !heldByKey.empty() && root->kind == kExprAssign && root->left && root->right && root->right != root &&
             ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
             ExprNode::IsPlaceNode(root->right) && !ExprNode::IsRegister(root->right))
             if (auto bucket = heldByKey.find(ShallowTreeKey(root->right)); bucket != heldByKey.end())
                 for (size_t index : bucket->second)
                     if (ExprNode::SameTree(held[index].first, root->right))
                         addressed->push_back(held[index].second);
-        if (!AnyNodeOf(root, namesFrame))
+        scannedRoot = root;
+        if (!AnyNodeOf(root, namesFrame)) {
+            if (root->kind == kExprAssign && StackTemps::IsTemp(root->left))
+                temps.NoteIndexed(root, statement->address.Value());
             continue;
+        }
         TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
             // An access through a temporary (a place the temporary's
             // address reads, or a dereference of it) takes no address: the
