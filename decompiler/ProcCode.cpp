@@ -589,18 +589,25 @@ struct NodesLastFirst {
             pending.pop_back();
             nodes.push_back(node);
             // The right operand goes on top: it comes out first.
-            for (ExprNode *child : {node->left, node->right}) {
-                if (!child || child == node)
-                    continue;
-                const uint64_t bit = MetBit(child);
-                if (nodes.size() + pending.size() >= kSearched || ((met & bit) && Met(child))) {
-                    CollectShared(root);
-                    return;
-                }
-                met |= bit;
-                pending.push_back(child);
+            if (!Take(node, node->left, met) || !Take(node, node->right, met)) {
+                CollectShared(root);
+                return;
             }
         }
+    }
+
+    // Puts an operand of `node` on the pending stack; false where it may
+    // have been met already (or the nodes met are too many to search).
+    bool Take(const ExprNode *node, ExprNode *child, uint64_t &met)
+    {
+        if (!child || child == node)
+            return true;
+        const uint64_t bit = MetBit(child);
+        if (nodes.size() + pending.size() >= kSearched || ((met & bit) && Met(child)))
+            return false;
+        met |= bit;
+        pending.push_back(child);
+        return true;
     }
 
     static uint64_t MetBit(const ExprNode *node)
