@@ -764,7 +764,7 @@ struct NotedPlaces {
     }
     void GrowConstants()
     {
-        std::vector<ConstantSlot> former(std::max<size_t>(256, constantSlots.size() * 2), ConstantSlot{0, -1, false});
+        std::vector<ConstantSlot> former(std::max<size_t>(32, constantSlots.size() * 2), ConstantSlot{0, -1, false});
         former.swap(constantSlots);
         const size_t mask = constantSlots.size() - 1;
         for (const ConstantSlot &slot : former) {
