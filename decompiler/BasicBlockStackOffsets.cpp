@@ -632,6 +632,79 @@ uint64_t ShallowTreeKey(const ExprNode *node)
     return key;
 }
 
+// The nodes TrackStatement acts on, given that the tree names neither the
+// stack nor the frame pointer: pushes, pops, block closes and calls; a
+// write of a temporary or register a table notes; a write of a register
+// from a temporary that holds a frame address (with `throughTemps`); an
+// addition of a constant to a register that holds one; a place or
+// dereference read through such a temporary (with
+// `accessesThroughTemps`); an address-of where the walk reports one.
+// "t = x + c" (x no stack or frame pointer) at the root only notes an
+// indexed address (NoteIndexed, which the caller does in place of the
+// walk); nested in a tree it is taken as acted on.
+class FrameNodeScan {
+public:
+    FrameNodeScan(const StackTemps &temps, bool throughTemps, bool accessesThroughTemps, bool addressOf)
+        : temps_(temps), throughTemps_(throughTemps), accessesThroughTemps_(accessesThroughTemps),
+          addressOf_(addressOf)
+    {
+    }
+
+    bool operator()(const ExprNode *node) const
+    {
+        const RegisterIs &IsSP = temps_.Registers().sp;
+        const RegisterIs &IsFP = temps_.Registers().fp;
+        if (IsSP(node) || IsFP(node))
+            return true;
+        int64_t offset = 0;
+        ExprNode *base = nullptr;
+        switch (node->kind) {
+        case kExprPush:
+        case kExprPop:
+        case kExprBlockClose:
+        case kExprCall:
+            return true;
+        case kExprAddressOf:
+            return addressOf_;
+        case kExprAssign: {
+            const ExprNode *target = node->left;
+            const ExprNode *value = node->right;
+            if (StackTemps::IsTemp(target))
+                return temps_.NotesTemp(target->payload.location->value) || (node != root && AddsOrSubtracts(value));
+            if (StackTemps::IsPlainRegister(target))
+                return temps_.NotesRegister(ExprNode::RegisterNumber(target)) ||
+                       (throughTemps_ && value != node && temps_.FindAccess(value, offset, base));
+            return false;
+        }
+        case kExprAdd:
+        case kExprSub:
+            return node->right != node && ExprNode::IsConstant(node->right) && node->left != node &&
+                   temps_.FindRegister(node->left, offset, base);
+        case kExprLocation:
+            return accessesThroughTemps_ && temps_.FindAccess(node, offset, base) &&
+                   (node->payload.location->flags & kLocMemory);
+        case kExprDeref: {
+            const ExprNode *holder = node;
+            for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
+                holder = holder->left;
+            return temps_.FindRegister(holder->left, offset, base) ||
+                   (accessesThroughTemps_ && temps_.FindAccess(holder->left, offset, base));
+        }
+        default:
+            return false;
+        }
+    }
+
+    // The root of the statement scanned.
+    const ExprNode *root = nullptr;
+
+private:
+    const StackTemps &temps_;
+    bool throughTemps_;
+    bool accessesThroughTemps_;
+    bool addressOf_;
+};
+
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
 // walks one root with the block's running offsets and hands each frame
 // address to `found` (the node to rewrite and the frame-relative offset,
@@ -840,10 +913,19 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
     spOffset = stackIn;
     StackTemps temps;
     bool fpHeld = fpHeldIn != 0;
+    FrameNodeScan namesFrame(temps, false, false, true);
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
+        // A tree without a node the walk acts on (nor an address-of to
+        // fold) changes nothing there.
+        namesFrame.root = root;
+        if (!AnyNodeOf(root, namesFrame)) {
+            if (root->kind == kExprAssign && StackTemps::IsTemp(root->left))
+                temps.NoteIndexed(root, statement->address.Value());
+            continue;
+        }
         // Only a tree that held an address-of, or that a frame address was
         // named in, may hold a dereference of an address to fold.
         bool addressOf = false;
@@ -889,56 +971,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     // temporaries in the block ("t = sp + 8; eax = *(int *)t" reads 4
     // bytes, not the address's 8); with none, the address's.
     std::vector<std::pair<Location *, int>> widthPending;
-    // The nodes TrackStatement acts on (with accesses through temporaries),
-    // given that the tree names neither the stack nor the frame pointer:
-    // pushes, pops, block closes and calls; a write of a temporary or
-    // register a table notes; a write of a register from a temporary that
-    // holds a frame address; an addition of a constant to a register that
-    // holds one; a place or dereference read through such a temporary.
-    // "t = x + c" (x no stack or frame pointer) at the root only notes an
-    // indexed address (NoteIndexed, done in place of the walk); nested in
-    // a tree it is taken as acted on.
-    const RegisterIs &IsSP = temps.Registers().sp;
-    const RegisterIs &IsFP = temps.Registers().fp;
-    const ExprNode *scannedRoot = nullptr;
-    auto namesFrame = [&temps, &IsSP, &IsFP, throughTemps, &scannedRoot](const ExprNode *node) {
-        if (IsSP(node) || IsFP(node))
-            return true;
-        int64_t offset = 0;
-        ExprNode *base = nullptr;
-        switch (node->kind) {
-        case kExprPush:
-        case kExprPop:
-        case kExprBlockClose:
-        case kExprCall:
-            return true;
-        case kExprAssign: {
-            const ExprNode *target = node->left;
-            const ExprNode *value = node->right;
-            if (StackTemps::IsTemp(target))
-                return temps.NotesTemp(target->payload.location->value) ||
-                       (node != scannedRoot && AddsOrSubtracts(value));
-            if (StackTemps::IsPlainRegister(target))
-                return temps.NotesRegister(ExprNode::RegisterNumber(target)) ||
-                       (throughTemps && value != node && temps.FindAccess(value, offset, base));
-            return false;
-        }
-        case kExprAdd:
-        case kExprSub:
-            return node->right != node && ExprNode::IsConstant(node->right) && node->left != node &&
-                   temps.FindRegister(node->left, offset, base);
-        case kExprLocation:
-            return temps.FindAccess(node, offset, base) && (node->payload.location->flags & kLocMemory);
-        case kExprDeref: {
-            const ExprNode *holder = node;
-            for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
-                holder = holder->left;
-            return temps.FindRegister(holder->left, offset, base) || temps.FindAccess(holder->left, offset, base);
-        }
-        default:
-            return false;
-        }
-    };
+    FrameNodeScan namesFrame(temps, throughTemps, true, false);
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
@@ -950,7 +983,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
                 for (size_t index : bucket->second)
                     if (ExprNode::SameTree(held[index].first, root->right))
                         addressed->push_back(held[index].second);
-        scannedRoot = root;
+        namesFrame.root = root;
         if (!AnyNodeOf(root, namesFrame)) {
             if (root->kind == kExprAssign && StackTemps::IsTemp(root->left))
                 temps.NoteIndexed(root, statement->address.Value());
