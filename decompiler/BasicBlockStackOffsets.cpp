@@ -638,15 +638,16 @@ uint64_t ShallowTreeKey(const ExprNode *node)
 // from a temporary that holds a frame address (with `throughTemps`); an
 // addition of a constant to a register that holds one; a place or
 // dereference read through such a temporary (with
-// `accessesThroughTemps`); an address-of where the walk reports one.
+// `accessesThroughTemps`). (RewriteFrameAccesses asks it; the walk of
+// TrackFrameOffsets, after propagation, acts on most statements, where the
+// scan would only add to the walk.)
 // "t = x + c" (x no stack or frame pointer) at the root only notes an
 // indexed address (NoteIndexed, which the caller does in place of the
 // walk); nested in a tree it is taken as acted on.
 class FrameNodeScan {
 public:
-    FrameNodeScan(const StackTemps &temps, bool throughTemps, bool accessesThroughTemps, bool addressOf)
-        : temps_(temps), throughTemps_(throughTemps), accessesThroughTemps_(accessesThroughTemps),
-          addressOf_(addressOf)
+    FrameNodeScan(const StackTemps &temps, bool throughTemps, bool accessesThroughTemps)
+        : temps_(temps), throughTemps_(throughTemps), accessesThroughTemps_(accessesThroughTemps)
     {
     }
 
@@ -664,8 +665,6 @@ public:
         case kExprBlockClose:
         case kExprCall:
             return true;
-        case kExprAddressOf:
-            return addressOf_;
         case kExprAssign: {
             const ExprNode *target = node->left;
             const ExprNode *value = node->right;
@@ -702,7 +701,6 @@ private:
     const StackTemps &temps_;
     bool throughTemps_;
     bool accessesThroughTemps_;
-    bool addressOf_;
 };
 
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
@@ -913,19 +911,10 @@ void BasicBlock::TrackFrameOffsets(Proc &proc)
     spOffset = stackIn;
     StackTemps temps;
     bool fpHeld = fpHeldIn != 0;
-    FrameNodeScan namesFrame(temps, false, false, true);
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        // A tree without a node the walk acts on (nor an address-of to
-        // fold) changes nothing there.
-        namesFrame.root = root;
-        if (!AnyNodeOf(root, namesFrame)) {
-            if (root->kind == kExprAssign && StackTemps::IsTemp(root->left))
-                temps.NoteIndexed(root, statement->address.Value());
-            continue;
-        }
         // Only a tree that held an address-of, or that a frame address was
         // named in, may hold a dereference of an address to fold.
         bool addressOf = false;
@@ -971,7 +960,7 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     // temporaries in the block ("t = sp + 8; eax = *(int *)t" reads 4
     // bytes, not the address's 8); with none, the address's.
     std::vector<std::pair<Location *, int>> widthPending;
-    FrameNodeScan namesFrame(temps, throughTemps, true, false);
+    FrameNodeScan namesFrame(temps, throughTemps, true);
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
