@@ -183,8 +183,10 @@ void BasicBlock::SplitSequences()
 {
     bool any = false;
     for (const Statement *s : statements)
-        if (s && s->kind == kStmtExpression && s->expr && s->expr->root && s->expr->root->kind == kExprSequence)
+        if (s && s->kind == kStmtExpression && s->expr && s->expr->root && s->expr->root->kind == kExprSequence) {
             any = true;
+            break;
+        }
     if (!any)
         return;
     ProcContext &context = CurrentProcContext();
@@ -199,6 +201,13 @@ void BasicBlock::SplitSequences()
         split.Append(s);
         if (!s || s->kind != kStmtExpression || !s->expr)
             continue;
+        // A root that is no sequence stays (only an assembly placeholder
+        // makes the statement an assembly one, as below).
+        if (!s->expr->root || s->expr->root->kind != kExprSequence) {
+            if (s->expr->root && s->expr->root->kind == kExprAssembly)
+                s->kind = kStmtAssembly;
+            continue;
+        }
         pending.clear();
         NodeSet seen;
         // Peels the left-nested sequences off `root`: their right operands

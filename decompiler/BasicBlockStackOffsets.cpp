@@ -197,6 +197,32 @@ public:
     }
     void Clear() { temps_.clear(); }
 
+    // What the tables hold, for the scans that pass over statements which
+    // cannot change them (AnyNodeOf): whether a write of the temporary
+    // would change the "sp + c" ones (Note).
+    bool NotesStackTemp(int64_t number) const { return !temps_.empty() && temps_.count(number) != 0; }
+    // Whether a write of the temporary would change a table: one of them
+    // notes it.
+    bool NotesTemp(int64_t number) const
+    {
+        if (!temps_.empty() && temps_.count(number) != 0)
+            return true;
+        if (!addresses_.empty() && addresses_.count(number) != 0)
+            return true;
+        for (const Indexed &entry : indexed_)
+            if (entry.number == number)
+                return true;
+        return false;
+    }
+    // Whether a write of the register would change the held addresses.
+    bool NotesRegister(int reg) const
+    {
+        for (const HeldAddress &held : registers_)
+            if (held.reg == reg)
+                return true;
+        return false;
+    }
+
     // Registers holding the address of a stack argument: "r = sp + c" or
     // "r = fp + c" (the frame pointer holding the frame) naming a slot
     // above the return address, as the realigning prologue of i686 main
@@ -301,17 +327,20 @@ private:
         int64_t offset;
         ExprNode *base;
     };
+    std::vector<HeldAddress> registers_;
+
+public:
     static bool IsPlainRegister(const ExprNode *node)
     {
         return ExprNode::IsRegister(node) && !ExprNode::IsMemoryReference(node) && !node->left && !node->right;
     }
-    std::vector<HeldAddress> registers_;
-
     static bool IsTemp(const ExprNode *node)
     {
         return node && node->kind == kExprLocation && node->payload.location &&
                node->payload.location->kind == kLocTemp && !(node->payload.location->flags & kLocMemory);
     }
+
+private:
     // By temporary number: a block of straight-line code gives each
     // address its own temporary, thousands of them.
     std::unordered_map<int64_t, int64_t> temps_;
@@ -322,6 +351,44 @@ private:
     std::unordered_map<int64_t, AddressTemp> addresses_;
     FrameRegisters frame_;
 };
+
+// Whether a node of the tree (the root, its operands and theirs, shared
+// ones met again) answers true to `wanted`. Past kScanned nodes the answer
+// is true: a large, shared or cyclic tree is left to the full walk. The
+// stack and frame walks ask it before a statement's walk, which they pass
+// over where no node can move an offset, change a table or name the frame:
+// most statements, and a scan without a visited set costs far less than
+// the walk.
+template <class Wanted>
+bool AnyNodeOf(const ExprNode *root, Wanted wanted)
+{
+    constexpr int kScanned = 64;
+    // Each node taken adds at most one to the stack (two operands for
+    // itself), and at most kScanned are taken: the stack never overflows.
+    const ExprNode *pending[kScanned + 1];
+    int count = 0;
+    int met = 0;
+    pending[count++] = root;
+    while (count > 0) {
+        const ExprNode *node = pending[--count];
+        if (++met > kScanned || wanted(node))
+            return true;
+        const ExprNode *left = node->left;
+        const ExprNode *right = node->right;
+        if (right && right != node)
+            pending[count++] = right;
+        if (left && left != node)
+            pending[count++] = left;
+    }
+    return false;
+}
+
+// An addition or subtraction: the form every "register plus constant"
+// test of the walks needs.
+inline bool AddsOrSubtracts(const ExprNode *node)
+{
+    return node && (node->kind == kExprAdd || node->kind == kExprSub);
+}
 
 // The procedure a call node calls, when it is one.
 Proc *CalledProc(const ExprNode *call)
@@ -386,11 +453,36 @@ void BasicBlock::ComputeStackOffsets(bool throughTemps)
     StackTemps temps;
     const RegisterIs &IsSP = temps.Registers().sp;
     const RegisterIs &IsFP = temps.Registers().fp;
+    // The nodes the walk below acts on: an assignment to the stack or frame
+    // pointer, or to a temporary that is noted as "sp + c" (its write
+    // forgets it) or becomes one, calls, returns, pushes, pops and block
+    // closes.
+    auto movesStack = [&temps, &IsSP, &IsFP](const ExprNode *node) {
+        int64_t added = 0;
+        switch (node->kind) {
+        case kExprCall:
+        case kExprReturn:
+        case kExprPush:
+        case kExprPop:
+        case kExprBlockClose:
+            return true;
+        case kExprAssign: {
+            const ExprNode *target = node->left;
+            return IsSP(target) || IsFP(target) ||
+                   (StackTemps::IsTemp(target) && (temps.NotesStackTemp(target->payload.location->value) ||
+                                                   RegisterPlusConstant(node->right, IsSP, added)));
+        }
+        default:
+            return false;
+        }
+    };
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
         statement->stackOffset = stackOut;
+        if (!AnyNodeOf(root, movesStack))
+            continue;
         WalkPostOrder(root, false, [this, &temps, throughTemps, &IsSP, &IsFP](ExprNode *node, ExprNode *) {
             int64_t added = 0;
             switch (node->kind) {
@@ -539,6 +631,77 @@ uint64_t ShallowTreeKey(const ExprNode *node)
         key = key * 0x9E3779B97F4A7C15ull + one(node->left);
     return key;
 }
+
+// The nodes TrackStatement acts on, given that the tree names neither the
+// stack nor the frame pointer: pushes, pops, block closes and calls; a
+// write of a temporary or register a table notes; a write of a register
+// from a temporary that holds a frame address (with `throughTemps`); an
+// addition of a constant to a register that holds one; a place or
+// dereference read through such a temporary (with
+// `accessesThroughTemps`). (RewriteFrameAccesses asks it; the walk of
+// TrackFrameOffsets, after propagation, acts on most statements, where the
+// scan would only add to the walk.)
+// "t = x + c" (x no stack or frame pointer) at the root only notes an
+// indexed address (NoteIndexed, which the caller does in place of the
+// walk); nested in a tree it is taken as acted on.
+class FrameNodeScan {
+public:
+    FrameNodeScan(const StackTemps &temps, bool throughTemps, bool accessesThroughTemps)
+        : temps_(temps), throughTemps_(throughTemps), accessesThroughTemps_(accessesThroughTemps)
+    {
+    }
+
+    bool operator()(const ExprNode *node) const
+    {
+        const RegisterIs &IsSP = temps_.Registers().sp;
+        const RegisterIs &IsFP = temps_.Registers().fp;
+        if (IsSP(node) || IsFP(node))
+            return true;
+        int64_t offset = 0;
+        ExprNode *base = nullptr;
+        switch (node->kind) {
+        case kExprPush:
+        case kExprPop:
+        case kExprBlockClose:
+        case kExprCall:
+            return true;
+        case kExprAssign: {
+            const ExprNode *target = node->left;
+            const ExprNode *value = node->right;
+            if (StackTemps::IsTemp(target))
+                return temps_.NotesTemp(target->payload.location->value) || (node != root && AddsOrSubtracts(value));
+            if (StackTemps::IsPlainRegister(target))
+                return temps_.NotesRegister(ExprNode::RegisterNumber(target)) ||
+                       (throughTemps_ && value != node && temps_.FindAccess(value, offset, base));
+            return false;
+        }
+        case kExprAdd:
+        case kExprSub:
+            return node->right != node && ExprNode::IsConstant(node->right) && node->left != node &&
+                   temps_.FindRegister(node->left, offset, base);
+        case kExprLocation:
+            return accessesThroughTemps_ && temps_.FindAccess(node, offset, base) &&
+                   (node->payload.location->flags & kLocMemory);
+        case kExprDeref: {
+            const ExprNode *holder = node;
+            for (int depth = 0; holder->left && holder->left->kind == kExprCast && depth < 64; ++depth)
+                holder = holder->left;
+            return temps_.FindRegister(holder->left, offset, base) ||
+                   (accessesThroughTemps_ && temps_.FindAccess(holder->left, offset, base));
+        }
+        default:
+            return false;
+        }
+    }
+
+    // The root of the statement scanned.
+    const ExprNode *root = nullptr;
+
+private:
+    const StackTemps &temps_;
+    bool throughTemps_;
+    bool accessesThroughTemps_;
+};
 
 // The frame tracking shared by TrackFrameOffsets and RewriteFrameAccesses:
 // walks one root with the block's running offsets and hands each frame
@@ -797,17 +960,24 @@ void BasicBlock::RewriteFrameAccesses(Proc &proc, GrowableArray<Location *> &slo
     // temporaries in the block ("t = sp + 8; eax = *(int *)t" reads 4
     // bytes, not the address's 8); with none, the address's.
     std::vector<std::pair<Location *, int>> widthPending;
+    FrameNodeScan namesFrame(temps, throughTemps, true);
     for (Statement *statement : statements) {
         ExprNode *root = RootOf(statement);
         if (!root)
             continue;
-        if (addressed && root->kind == kExprAssign && root->left && root->right && root->right != root &&
+        if (addressed && !heldByKey.empty() && root->kind == kExprAssign && root->left && root->right && root->right != root &&
             ExprNode::IsRegister(root->left) && !ExprNode::IsMemoryReference(root->left) &&
             ExprNode::IsPlaceNode(root->right) && !ExprNode::IsRegister(root->right))
             if (auto bucket = heldByKey.find(ShallowTreeKey(root->right)); bucket != heldByKey.end())
                 for (size_t index : bucket->second)
                     if (ExprNode::SameTree(held[index].first, root->right))
                         addressed->push_back(held[index].second);
+        namesFrame.root = root;
+        if (!AnyNodeOf(root, namesFrame)) {
+            if (root->kind == kExprAssign && StackTemps::IsTemp(root->left))
+                temps.NoteIndexed(root, statement->address.Value());
+            continue;
+        }
         TrackStatement(*this, temps, fpHeld, throughTemps, root, statement->address.Value(), [&](ExprNode *node, ExprNode *holder, int64_t offset, ExprNode *reg, int accessBytes) {
             // An access through a temporary (a place the temporary's
             // address reads, or a dereference of it) takes no address: the

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "binfile/Function.h"
@@ -12,6 +11,7 @@
 #include "decompiler/DominatorAnalysis.h"
 #include "decompiler/Proc.h"
 #include "decompiler/discovery/WalkRecords.h"
+#include "foundation/FlatIndex.h"
 #include "foundation/PointerSet.h"
 #include "foundation/PoolAllocator.h"
 #include "foundation/String.h"
@@ -70,29 +70,48 @@ void Proc::BuildBlocks()
         return;
 
     // Depth first over the walker graph; each walker block gets one block,
-    // found again through the map rather than by searching the list.
+    // found again through the index rather than by searching the list (a
+    // flat index: no record per block). With each block made, whether its
+    // walker block's tail jump leaves the procedure, asked once per block
+    // rather than once per edge (its branch record is seldom in the cache).
+    struct Made {
+        BasicBlock *block;
+        bool tailJumpsOut;
+    };
+    struct WalkBlockHash {
+        size_t operator()(const WalkBlock *walk) const { return reinterpret_cast<uintptr_t>(walk) >> 4; }
+    };
     analysis_.blocks.Append(entry);
-    std::unordered_map<const WalkBlock *, BasicBlock *> made;
-    made.emplace(entry->walkerBlock, entry);
-    std::vector<BasicBlock *> stack{entry};
+    std::vector<Made> made{{entry, TailJumpsOut(entry->walkerBlock)}};
+    FlatIndex<const WalkBlock *, WalkBlockHash> madeFor;
+    madeFor.Add(entry->walkerBlock, 0);
+    std::vector<int32_t> stack{0};
     while (!stack.empty()) {
-        BasicBlock *block = stack.back();
+        const Made from = made[static_cast<size_t>(stack.back())];
         stack.pop_back();
-        if (TailJumpsOut(block->walkerBlock))
+        if (from.tailJumpsOut)
             continue;
-        for (WalkBlock *next : block->walkerBlock->successors) {
-            next = SuccessorInProc(block->walkerBlock, next);
-            if (!next || made.count(next))
+        const WalkBlock *walk = from.block->walkerBlock;
+        for (WalkBlock *next : walk->successors) {
+            next = SuccessorInProc(walk, next);
+            if (!next || madeFor.Find(next) >= 0)
                 continue;
             BasicBlock *nextBlock = NewBasicBlock(next);
             if (!nextBlock)
                 continue;
             nextBlock->number = 0;
-            made.emplace(next, nextBlock);
+            const int32_t position = static_cast<int32_t>(made.size());
+            made.push_back({nextBlock, TailJumpsOut(next)});
+            madeFor.Add(next, position);
             analysis_.blocks.Append(nextBlock);
-            stack.push_back(nextBlock);
+            stack.push_back(position);
         }
     }
+    // The made block of a walker block; none for one not made.
+    auto madeAt = [&made, &madeFor](const WalkBlock *walk) -> const Made * {
+        const int32_t position = walk ? madeFor.Find(walk) : -1;
+        return position >= 0 ? &made[static_cast<size_t>(position)] : nullptr;
+    };
 
     // The entry block first, the others by start address.
     std::stable_sort(analysis_.blocks.begin() + 1, analysis_.blocks.end(), StartsBelow);
@@ -100,20 +119,24 @@ void Proc::BuildBlocks()
     for (BasicBlock *block : analysis_.blocks) {
         block->successors.Reserve(block->walkerBlock->successors.Count() + 1);
         block->predecessors.Reserve(block->walkerBlock->predecessors.Count());
-        for (WalkBlock *next : block->walkerBlock->successors) {
-            auto at = made.find(SuccessorInProc(block->walkerBlock, next));
-            if (at == made.end() || TailJumpsOut(block->walkerBlock))
-                continue;
-            BasicBlock::AppendOnce(block->successors, at->second);
-            // A tail-call block is in no walker list: its one predecessor
-            // is the block of its jump.
-            if (at->second->walkerBlock->tailStub)
-                BasicBlock::AppendOnce(at->second->predecessors, block);
-        }
+        // (A block whose tail jump leaves the procedure has no successor
+        // inside it.)
+        if (!madeAt(block->walkerBlock)->tailJumpsOut)
+            for (WalkBlock *next : block->walkerBlock->successors) {
+                const Made *at = madeAt(SuccessorInProc(block->walkerBlock, next));
+                if (!at)
+                    continue;
+                BasicBlock *to = at->block;
+                BasicBlock::AppendOnce(block->successors, to);
+                // A tail-call block is in no walker list: its one
+                // predecessor is the block of its jump.
+                if (to->walkerBlock->tailStub)
+                    BasicBlock::AppendOnce(to->predecessors, block);
+            }
         for (WalkBlock *previous : block->walkerBlock->predecessors) {
-            auto at = made.find(previous);
-            if (at != made.end() && !TailJumpsOut(previous))
-                BasicBlock::AppendOnce(block->predecessors, at->second);
+            const Made *at = madeAt(previous);
+            if (at && !at->tailJumpsOut)
+                BasicBlock::AppendOnce(block->predecessors, at->block);
         }
     }
     const int count = analysis_.blocks.Count();

@@ -621,18 +621,25 @@ struct NodesLastFirst {
             pending.pop_back();
             nodes.push_back(node);
             // The right operand goes on top: it comes out first.
-            for (ExprNode *child : {node->left, node->right}) {
-                if (!child || child == node)
-                    continue;
-                const uint64_t bit = MetBit(child);
-                if (nodes.size() + pending.size() >= kSearched || ((met & bit) && Met(child))) {
-                    CollectShared(root);
-                    return;
-                }
-                met |= bit;
-                pending.push_back(child);
+            if (!Take(node, node->left, met) || !Take(node, node->right, met)) {
+                CollectShared(root);
+                return;
             }
         }
+    }
+
+    // Puts an operand of `node` on the pending stack; false where it may
+    // have been met already (or the nodes met are too many to search).
+    bool Take(const ExprNode *node, ExprNode *child, uint64_t &met)
+    {
+        if (!child || child == node)
+            return true;
+        const uint64_t bit = MetBit(child);
+        if (nodes.size() + pending.size() >= kSearched || ((met & bit) && Met(child)))
+            return false;
+        met |= bit;
+        pending.push_back(child);
+        return true;
     }
 
     static uint64_t MetBit(const ExprNode *node)
@@ -664,25 +671,50 @@ struct NodesLastFirst {
 
 } // namespace
 
-// The entries of `locations` made for registers, for temporaries of small
-// numbers and (by a hash of their values, a later one taking the slot) for
-// constants while memory references are made explicit: the step empties
+// The entries of `locations` made for registers, for temporaries (up to a
+// number far past any procedure's count) and for constants (by value, in
+// a table of their own) while memory references are made explicit: the
+// step empties
 // the list first and only appends to it (an entry's place never changes),
 // so a place met again is counted at its entry without the search. An
 // entry is checked to be that place before it is counted.
 struct NotedPlaces {
+    // Location::Equals for the places that have slots (registers,
+    // temporaries and constants), inline: most notes find their place at
+    // its slot, often as the very Location listed.
+    static bool SamePlace(const Location *listed, const Location *place)
+    {
+        if (listed == place)
+            return true;
+        if (!listed || listed->kind != place->kind)
+            return false;
+        return place->kind == kLocRegister ? listed->reg == place->reg : listed->value == place->value;
+    }
+
     static constexpr int kRegisters = 256;
     static constexpr int kTemps = 1024;
-    static constexpr int kConstants = 512;
+    // Temporaries past the first kTemps (a large procedure numbers tens of
+    // thousands) take slots from a list grown as they are met, up to this
+    // number; those past it are searched for.
+    static constexpr int64_t kMaxTemps = int64_t(1) << 20;
     int registers[kRegisters];
     int temps[kTemps];
-    int constants[kConstants];
+    std::vector<int> moreTemps;
+    // The constants' slots by value: open addressing, at most half full
+    // (a procedure may use thousands of constants, which slots shared by
+    // a hash would take from each other, each then searched for).
+    struct ConstantSlot {
+        int64_t value;
+        int entry;
+        bool used;
+    };
+    std::vector<ConstantSlot> constantSlots;
+    size_t constantsUsed = 0;
 
     NotedPlaces()
     {
         std::fill(std::begin(registers), std::end(registers), -1);
         std::fill(std::begin(temps), std::end(temps), -1);
-        std::fill(std::begin(constants), std::end(constants), -1);
     }
     // The entry of a place in `list` where its slot tells: none where the
     // slot is empty (no place of its number, or hash, was listed), the
@@ -695,38 +727,104 @@ struct NotedPlaces {
             return -2;
         if (*slot < 0)
             return -1;
-        return *slot < list.Count() && list.Items()[*slot].location->Equals(&location) ? *slot : -2;
+        return *slot < list.Count() && SamePlace(list.Items()[*slot].location, &location) ? *slot : -2;
+    }
+    // A use of a place its slot lists, counted as NoteLocation counts it
+    // (a temporary's number widens the range in use); false, with nothing
+    // changed, where the slot does not list the place. Inline: most notes
+    // end here.
+    bool CountListed(const Location &location, GrowableArray<ProcLocation> &list, int32_t &maxTemp,
+                     int32_t &minTemp)
+    {
+        const int *slot = Slot(location);
+        if (!slot || *slot < 0 || *slot >= list.Count())
+            return false;
+        ProcLocation &entry = list.Items()[*slot];
+        if (!SamePlace(entry.location, &location))
+            return false;
+        if (location.kind == kLocTemp) {
+            const int32_t number = static_cast<int32_t>(location.value);
+            if (number > maxTemp)
+                maxTemp = number;
+            if (number < minTemp)
+                minTemp = number;
+        }
+        ++entry.uses;
+        return true;
     }
     // The slot of the place's number; none for other places.
     int *Slot(const Location &location)
     {
         if (location.kind == kLocRegister)
             return location.reg < kRegisters ? &registers[location.reg] : nullptr;
-        if (location.kind == kLocTemp)
-            return location.value >= 0 && location.value < kTemps ? &temps[location.value] : nullptr;
-        if (location.kind == kLocConstant) {
-            const uint64_t hash = static_cast<uint64_t>(location.value) * 0x9E3779B97F4A7C15ull;
-            return &constants[hash >> 55]; // the top 9 bits: 0 to 511
+        if (location.kind == kLocTemp) {
+            if (location.value >= 0 && location.value < kTemps)
+                return &temps[location.value];
+            if (location.value < kTemps || location.value >= kMaxTemps)
+                return nullptr;
+            const size_t at = static_cast<size_t>(location.value - kTemps);
+            if (at >= moreTemps.size())
+                moreTemps.resize(std::max(at + 1, moreTemps.size() * 2), -1);
+            return &moreTemps[at];
         }
+        if (location.kind == kLocConstant)
+            return ConstantSlotOf(location.value);
         return nullptr;
+    }
+    // The slot of a constant's value, made empty (-1) the first time the
+    // value is met. The pointer holds until the next call.
+    int *ConstantSlotOf(int64_t value)
+    {
+        if ((constantsUsed + 1) * 2 > constantSlots.size())
+            GrowConstants();
+        const size_t mask = constantSlots.size() - 1;
+        for (size_t i = ConstantHome(value, mask);; i = (i + 1) & mask) {
+            ConstantSlot &slot = constantSlots[i];
+            if (!slot.used) {
+                slot = ConstantSlot{value, -1, true};
+                ++constantsUsed;
+                return &slot.entry;
+            }
+            if (slot.value == value)
+                return &slot.entry;
+        }
+    }
+    static size_t ConstantHome(int64_t value, size_t mask)
+    {
+        const uint64_t hash = static_cast<uint64_t>(value) * 0x9E3779B97F4A7C15ull;
+        return static_cast<size_t>(hash ^ (hash >> 32)) & mask;
+    }
+    void GrowConstants()
+    {
+        std::vector<ConstantSlot> former(std::max<size_t>(32, constantSlots.size() * 2), ConstantSlot{0, -1, false});
+        former.swap(constantSlots);
+        const size_t mask = constantSlots.size() - 1;
+        for (const ConstantSlot &slot : former) {
+            if (!slot.used)
+                continue;
+            size_t i = ConstantHome(slot.value, mask);
+            while (constantSlots[i].used)
+                i = (i + 1) & mask;
+            constantSlots[i] = slot;
+        }
     }
 };
 
 void Proc::NoteLocationOnce(Location *location, NotedPlaces &noted)
 {
+    GrowableArray<ProcLocation> &list = analysis_.locations;
+    if (noted.CountListed(*location, list, analysis_.maxTemp, analysis_.minTemp))
+        return;
     int *slot = noted.Slot(*location);
     if (!slot) {
         NoteLocation(location);
         return;
     }
-    const int at = *slot;
-    GrowableArray<ProcLocation> &list = analysis_.locations;
-    const bool listed = at >= 0 && at < list.Count() && list.Items()[at].location->Equals(location);
     // An empty slot: no place of its number (or of its hash, a constant)
     // was listed yet, and places of different numbers are never equal, so
     // NoteLocation would search in vain.
-    if (listed || at < 0) {
-        // What NoteLocation does for a place it finds or appends.
+    if (*slot < 0) {
+        // What NoteLocation does for a place it appends.
         if (location->kind == kLocTemp) {
             const int32_t number = static_cast<int32_t>(location->value);
             if (number > analysis_.maxTemp)
@@ -734,12 +832,8 @@ void Proc::NoteLocationOnce(Location *location, NotedPlaces &noted)
             if (number < analysis_.minTemp)
                 analysis_.minTemp = number;
         }
-        if (listed) {
-            ++list.Items()[at].uses;
-        } else {
-            *slot = list.Count();
-            AppendLocation(location);
-        }
+        *slot = list.Count();
+        AppendLocation(location);
         return;
     }
     const int before = list.Count();
@@ -767,12 +861,15 @@ void Proc::MarkMemoryReferences()
             // made a dereference drops its operands, which are still noted.
             order.Collect(root);
             for (ExprNode *node : order.nodes) {
+                if (!ExprNode::IsLocationNode(node) || !node->payload.location)
+                    continue;
+                Location *location = node->payload.location;
                 // A memory reference becomes a dereference, which notes no
                 // place of its own.
-                if (ExprNode::IsMemoryReference(node))
+                if (location->flags & kLocMemory)
                     MemoryRefToDeref(node, &pointerTypes, &noted);
-                else if (ExprNode::IsLocationNode(node) && node->payload.location)
-                    NoteLocationOnce(node->payload.location, noted);
+                else if (!noted.CountListed(*location, analysis_.locations, analysis_.maxTemp, analysis_.minTemp))
+                    NoteLocationOnce(location, noted);
             }
         }
     }

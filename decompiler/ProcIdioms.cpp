@@ -1050,24 +1050,50 @@ namespace {
 // Whether ExprTree::SimplifySelfOps may rewrite a node of the tree: an
 // "and" or "or" with a constant operand on the right, or an assignment,
 // subtraction, exclusive or, "and" or "or" of two equal operands. Looks at
-// `budget` nodes at most (a node shared or on a cycle counts each time it
+// kLooked nodes at most (a node shared or on a cycle counts each time it
 // is met) and answers true past them, so the rewrite walks only the trees
-// where it may change something.
-bool MaySimplifySelfOps(const ExprNode *node, int &budget)
+// where it may change something. The answer does not depend on the order
+// the nodes are met in (a match, or more nodes than that), so the walk
+// takes them from a stack in place; an operand without operands of its
+// own can match neither form and is only counted.
+bool MaySimplifySelfOps(const ExprNode *root)
 {
-    if (!node)
-        return false;
-    if (--budget < 0)
-        return true;
-    const uint32_t kind = node->kind;
-    const ExprNode *left = node->left != node ? node->left : nullptr;
-    const ExprNode *right = node->right != node ? node->right : nullptr;
-    if ((kind == kExprAnd || kind == kExprOr) && right && ExprNode::IsConstantValue(right))
-        return true;
-    if ((kind == kExprAssign || kind == kExprSub || kind == kExprXor || kind == kExprAnd || kind == kExprOr) &&
-        ExprNode::SameTree(left, right))
-        return true;
-    return MaySimplifySelfOps(left, budget) || MaySimplifySelfOps(right, budget);
+    constexpr int kLooked = 256;
+    const ExprNode *pending[kLooked + 1];
+    int count = 0;
+    int looked = 0;
+    if (root)
+        pending[count++] = root;
+    while (count > 0) {
+        const ExprNode *node = pending[--count];
+        if (++looked > kLooked)
+            return true;
+        const uint32_t kind = node->kind;
+        const ExprNode *left = node->left != node ? node->left : nullptr;
+        const ExprNode *right = node->right != node ? node->right : nullptr;
+        if ((kind == kExprAnd || kind == kExprOr) && right && ExprNode::IsConstantValue(right))
+            return true;
+        // (SameTree answers false for a missing operand or two of
+        // different kinds: those pairs are not asked.)
+        if ((kind == kExprAssign || kind == kExprSub || kind == kExprXor || kind == kExprAnd || kind == kExprOr) &&
+            left && right && left->kind == right->kind && ExprNode::SameTree(left, right))
+            return true;
+        for (const ExprNode *child : {right, left}) {
+            if (!child)
+                continue;
+            const bool leaf = (!child->left || child->left == child) && (!child->right || child->right == child);
+            if (leaf) {
+                if (++looked > kLooked)
+                    return true;
+                continue;
+            }
+            // Every node on the stack is still to be counted.
+            if (looked + count >= kLooked)
+                return true;
+            pending[count++] = child;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -1085,8 +1111,7 @@ void Proc::TranslateIdioms()
         RemoveTruncationSwitches(*cpu, sites);
     }
     RewriteRoots(*this, [](ExprTree &tree) {
-        int budget = 256;
-        return MaySimplifySelfOps(tree.root, budget) ? tree.SimplifySelfOps(tree.root) : tree.root;
+        return MaySimplifySelfOps(tree.root) ? tree.SimplifySelfOps(tree.root) : tree.root;
     });
 }
 

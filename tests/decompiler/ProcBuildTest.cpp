@@ -471,6 +471,59 @@ TEST(ProcBuild, MemoryReferencesCountEachPlaceOnce)
             EXPECT_EQ(proc.Analysis().locations[i].uses, 5);
 }
 
+// A procedure of thousands of places: temporaries numbered past the first
+// slots (the list of further ones grows as they come, one past all slots
+// is searched for) and more constants than the constants' table first
+// holds (it grows, values of one hash kept apart). Each place has one
+// entry, in the order first met, with a use per note.
+TEST(ProcBuild, MemoryReferencesCountManyPlacesOnce)
+{
+    ByteProgram program;
+    Proc &proc = *program.proc;
+    proc.BuildIR();
+    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
+    for (BasicBlock *block : proc.Analysis().blocks)
+        block->statements.Clear();
+    auto place = [&proc](uint32_t kind, int64_t value) {
+        ExprNode *node = proc.NewExprNode(kExprLocation);
+        node->payload.location = proc.NewLocation(kind);
+        node->payload.location->value = value;
+        return node;
+    };
+    // t = c, twice over: the temporaries 64 apart from 1,000 on (the last
+    // past every slot), the constants multiples of 2^40 (which a hash of
+    // their low bits would put together).
+    constexpr int kPlaces = 1500;
+    auto temp = [](int i) { return i == kPlaces - 1 ? (int64_t(1) << 30) : 1000 + int64_t(i) * 64; };
+    auto constant = [](int i) { return int64_t(i) << 40; };
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < kPlaces; ++i) {
+            ExprNode *root = proc.NewExprNode(kExprAssign);
+            root->left = place(kLocTemp, temp(i));
+            root->right = place(kLocConstant, constant(i));
+            AppendStatement(proc, root);
+        }
+    proc.MarkMemoryReferences();
+    std::vector<int64_t> temps, constants;
+    for (int i = 0; i < proc.Analysis().locations.Count(); ++i) {
+        const ProcLocation &entry = proc.Analysis().locations[i];
+        if (entry.location->kind == kLocTemp && entry.location->value >= 1000)
+            temps.push_back(entry.location->value);
+        else if (entry.location->kind == kLocConstant)
+            constants.push_back(entry.location->value);
+        else
+            continue;
+        EXPECT_EQ(entry.uses, 2) << entry.location->value;
+    }
+    ASSERT_EQ(temps.size(), size_t(kPlaces));
+    ASSERT_EQ(constants.size(), size_t(kPlaces));
+    for (int i = 0; i < kPlaces; ++i) {
+        EXPECT_EQ(temps[size_t(i)], temp(i));
+        EXPECT_EQ(constants[size_t(i)], constant(i));
+    }
+    EXPECT_EQ(proc.Analysis().maxTemp, int64_t(1) << 30);
+}
+
 TEST(ProcBuild, TraceStepNumbersEveryCall)
 {
     Proc proc(Address(0x1000));
