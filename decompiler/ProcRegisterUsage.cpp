@@ -150,13 +150,29 @@ bool IsAssignment(const ExprNode *node) { return node && node->kind == kExprAssi
 // The value of each temporary the procedure assigns exactly once (none for
 // one assigned more often), by the temporary's number: pairs sorted by
 // number, made once per inference (a hash map took an allocation per
-// temporary of every procedure).
+// temporary of every procedure), at the first question (most procedures
+// ask none). The statements must stay as they are from then on.
 class SingleTempValues {
 public:
-    void Build(const GrowableArray<BasicBlock *> &blocks)
+    explicit SingleTempValues(const GrowableArray<BasicBlock *> &blocks) : blocks_(blocks) {}
+
+    // The value of the temporary; none when the procedure assigns it
+    // more than once or never.
+    const ExprNode *ValueOf(int64_t temp) const
     {
+        if (!built_)
+            Build();
+        auto at = std::lower_bound(values_.begin(), values_.end(), temp,
+                                   [](const Entry &entry, int64_t key) { return entry.first < key; });
+        return at != values_.end() && at->first == temp ? at->second : nullptr;
+    }
+
+private:
+    void Build() const
+    {
+        built_ = true;
         values_.clear();
-        for (const BasicBlock *block : blocks) {
+        for (const BasicBlock *block : blocks_) {
             if (!block)
                 continue;
             for (const Statement *s : block->statements) {
@@ -180,19 +196,11 @@ public:
         values_.resize(kept);
     }
 
-    // The value of the temporary; none when the procedure assigns it
-    // more than once or never.
-    const ExprNode *ValueOf(int64_t temp) const
-    {
-        auto at = std::lower_bound(values_.begin(), values_.end(), temp,
-                                   [](const Entry &entry, int64_t key) { return entry.first < key; });
-        return at != values_.end() && at->first == temp ? at->second : nullptr;
-    }
-
-private:
     using Entry = std::pair<int64_t, const ExprNode *>;
+    const GrowableArray<BasicBlock *> &blocks_;
     // (Every entry is emplaced: the room is not cleared first.)
-    std::vector<Entry, UnclearedAllocator<Entry>> values_;
+    mutable std::vector<Entry, UnclearedAllocator<Entry>> values_;
+    mutable bool built_ = false;
 };
 
 // The stack address a dereference reads or writes, also through a
@@ -789,7 +797,7 @@ class RegisterUsagePass {
 public:
     explicit RegisterUsagePass(Proc &proc)
         : proc_(proc), analysis_(proc.Analysis()), cpu_(proc.file ? proc.file->processor : nullptr),
-          n_(cpu_ ? cpu_->GetRegisterCount() : 0), kept_(static_cast<uint32_t>(n_)),
+          n_(cpu_ ? cpu_->GetRegisterCount() : 0), once_(analysis_.blocks), kept_(static_cast<uint32_t>(n_)),
           arguments_(static_cast<uint32_t>(n_))
     {
     }
@@ -893,6 +901,9 @@ private:
     std::optional<CallWritesCache> callWrites_;
     std::vector<uint8_t> writtenToExit_;
     std::vector<uint8_t> assignedLast_;
+    // The values of the temporaries assigned once, for the questions
+    // whether a register is saved (the steps before them change no
+    // statement).
     SingleTempValues once_;
     int resultRoot_ = -1;
     // The floating-point result register.
@@ -1007,7 +1018,6 @@ void RegisterUsagePass::RecordAccesses()
 
 void RegisterUsagePass::PrepareClassification()
 {
-    once_.Build(analysis_.blocks);
     Location resultLocation;
     if (cpu_ && proc_.OwnReturnLocation(resultLocation) && resultLocation.kind == kLocRegister)
         resultRoot_ = cpu_->GetRootRegister(resultLocation.reg);

@@ -83,14 +83,36 @@ int FloatResultRoot(Processor &cpu)
     const char *processor = cpu.name.Text();
     if (!processor)
         return -1;
+    // The last register found, kept for the processor it was found in:
+    // every procedure's register usage asks, and the search compares the
+    // name of each register. It answers again while the processor, its
+    // name and its register count are those it was found with and the
+    // register still bears the name searched for.
+    struct Found {
+        const Processor *cpu = nullptr;
+        int count = -1;
+        const char *processor = nullptr; // the row's processor name
+        const char *reg = nullptr;       // the row's register name
+        int number = -1;
+    };
+    thread_local Found last;
+    const int count = cpu.GetRegisterCount();
+    if (last.cpu == &cpu && last.count == count && std::strcmp(processor, last.processor) == 0) {
+        const Register *reg = cpu.GetRegister(last.number);
+        const char *name = reg ? reg->name.Text() : nullptr;
+        if (name && std::strcmp(name, last.reg) == 0) {
+            const int root = cpu.GetRootRegister(last.number);
+            return root >= 0 && root < count ? root : -1;
+        }
+    }
     for (const auto &row : kFloatResults) {
         if (std::strcmp(processor, row.processor) != 0)
             continue;
-        const int count = cpu.GetRegisterCount();
         for (int r = 0; r < count; ++r) {
             const Register *reg = cpu.GetRegister(r);
             const char *name = reg ? reg->name.Text() : nullptr;
             if (name && std::strcmp(name, row.reg) == 0) {
+                last = Found{&cpu, count, row.processor, row.reg, r};
                 const int root = cpu.GetRootRegister(r);
                 return root >= 0 && root < count ? root : -1;
             }
