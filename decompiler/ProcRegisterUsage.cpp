@@ -924,7 +924,7 @@ void RegisterUsagePass::FindCallStatements(Proc::CallStatements &calls) const
     // The trees of expression and if statements are those the statement
     // events were collected from (the arguments given since are register
     // reads): where the walk left out no operands of a place node, a tree
-    // holds a call when its events do.
+    // holds a call when its events do (when they note a first call).
     size_t statements = 0;
     for (const BasicBlock *block : analysis_.blocks)
         statements += block ? static_cast<size_t>(block->statements.Count()) : 0;
@@ -945,8 +945,7 @@ void RegisterUsagePass::FindCallStatements(Proc::CallStatements &calls) const
                 continue;
             bool holds = false;
             if (s->kind == kStmtExpression || s->kind == kStmtIf) {
-                for (uint32_t k = events_.starts[index]; k < events_.starts[index + 1] && !holds; ++k)
-                    holds = events_.nodes[k]->kind == kExprCall;
+                holds = events_.FirstCall(index) != nullptr;
             } else {
                 ExprNode::VisitPreOrder(root, [&holds](ExprNode *node) {
                     holds = holds || node->kind == kExprCall;
