@@ -6,6 +6,7 @@
 // 0 to 4, "sp = sp - 16" from 4 to 20. A frame location's offset is counted
 // from the stack pointer at the procedure's entry, so the return address
 // sits at 0, the first stack argument at 4 and locals below 0.
+#include <algorithm>
 #include <climits>
 #include <unordered_map>
 #include <utility>
@@ -1180,10 +1181,16 @@ void RecordBlockAccesses(BasicBlock &block, GrowableArray<ExprNode *> *first, Gr
                                        record ? &record->writes : nullptr);
             return;
         }
+        // (The bounds taken once: a call of a known procedure logs an
+        // entry for each register it leaves alone.)
         const size_t at = replayFrom + static_cast<size_t>(i);
-        for (size_t k = replay->starts[at]; k < replay->starts[at + 1] && k < replay->writes.size(); ++k)
-            if (replay->writes[k].first < last->Count())
-                last->Set(replay->writes[k].first, replay->writes[k].second);
+        const size_t end = std::min(replay->starts[at + 1], replay->writes.size());
+        const std::pair<int, ExprNode *> *writes = replay->writes.data();
+        ExprNode **entries = last->begin();
+        const unsigned count = static_cast<unsigned>(last->Count());
+        for (size_t k = replay->starts[at]; k < end; ++k)
+            if (static_cast<unsigned>(writes[k].first) < count)
+                entries[writes[k].first] = writes[k].second;
     };
     for (int i = 0; i < statements.Count(); ++i) {
         if (record)

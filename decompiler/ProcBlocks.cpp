@@ -59,6 +59,11 @@ BasicBlock *Proc::NewBasicBlock(WalkBlock *walkerBlock)
 
 void Proc::BuildBlocks()
 {
+    // The blocks of the last build or mapping (MapBlocks counts them
+    // without building): room for this build's, up to the most a
+    // procedure may have.
+    const size_t expected = static_cast<size_t>(std::min<int32_t>(std::max<int32_t>(blockCount, 1),
+                                                                  static_cast<int32_t>(BasicBlock::kUnnumbered) + 1));
     BasicBlock *entry = NewBasicBlock(entryWalkerBlock);
     analysis_.blocks.Clear();
     analysis_.outputBlocks.Clear();
@@ -81,9 +86,13 @@ void Proc::BuildBlocks()
     struct WalkBlockHash {
         size_t operator()(const WalkBlock *walk) const { return reinterpret_cast<uintptr_t>(walk) >> 4; }
     };
+    analysis_.blocks.Reserve(static_cast<int>(expected));
     analysis_.blocks.Append(entry);
-    std::vector<Made> made{{entry, TailJumpsOut(entry->walkerBlock)}};
+    std::vector<Made> made;
+    made.reserve(expected);
+    made.push_back({entry, TailJumpsOut(entry->walkerBlock)});
     FlatIndex<const WalkBlock *, WalkBlockHash> madeFor;
+    madeFor.Reserve(expected);
     madeFor.Add(entry->walkerBlock, 0);
     std::vector<int32_t> stack{0};
     while (!stack.empty()) {

@@ -387,16 +387,22 @@ int Proc::ReadBackStackTransfers()
     if (sp < 0)
         return 0;
     int made = 0;
+    // A block's notes, emptied per block (their room kept for the next).
+    std::vector<StackWrite> writes;
+    std::vector<int> pops;
+    std::vector<int> pushes;
+    // Loads that read the memory the pushed words came from, and those
+    // pushes (now steps of the stack pointer alone).
+    std::vector<std::pair<int, WordSource>> forwards;
+    std::vector<int> dropped;
     for (BasicBlock *block : analysis_.blocks) {
         if (!block || block->statements.Count() > kMaxStatements)
             continue;
-        std::vector<StackWrite> writes;
-        std::vector<int> pops;
-        std::vector<int> pushes;
-        // Loads that read the memory the pushed words came from, and those
-        // pushes (now steps of the stack pointer alone).
-        std::vector<std::pair<int, WordSource>> forwards;
-        std::vector<int> dropped;
+        writes.clear();
+        pops.clear();
+        pushes.clear();
+        forwards.clear();
+        dropped.clear();
         int64_t depth = 0;
         for (int i = 0; i < block->statements.Count(); ++i) {
             const Statement *statement = block->statements.At(i);

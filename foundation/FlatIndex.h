@@ -35,6 +35,17 @@ public:
     // Enters `key` at `position`, in place of the position it had.
     void Set(const Key &key, int32_t position) { Put(key, position, true); }
 
+    // Makes room for `count` entries in all, so that filling the index up
+    // to that many rehashes nothing on the way.
+    void Reserve(size_t count)
+    {
+        size_t size = slots_.empty() ? kFirstSlots : slots_.size();
+        while (size < count * 2 && size < (size_t(1) << 40))
+            size *= 2;
+        if (size > slots_.size())
+            Rehash(size);
+    }
+
     // Empties the index and keeps its room for the next filling.
     void Clear()
     {
@@ -145,11 +156,13 @@ private:
         }
     }
 
-    void Grow()
+    void Grow() { Rehash(slots_.empty() ? kFirstSlots : slots_.size() * 2); }
+
+    // Moves the entries into a new array of `size` slots (a power of two).
+    void Rehash(size_t size)
     {
         std::vector<Slot> old;
         old.swap(slots_);
-        const size_t size = old.empty() ? kFirstSlots : old.size() * 2;
         Take(slots_, size);
         mask_ = size - 1;
         count_ = 0;

@@ -74,3 +74,22 @@ TEST(FlatIndex, AgreesWithMapOverGrowthClearAndRelease)
         EXPECT_EQ(index.Find(PairKey{model.begin()->first.first, model.begin()->first.second}), -1);
     }
 }
+
+TEST(FlatIndex, ReserveTakesRoomOnceAndKeepsEntries)
+{
+    FlatIndex<int, std::hash<int>> index;
+    index.Add(3, 30);
+    index.Reserve(1000);
+    const size_t room = index.RoomBytes();
+    EXPECT_EQ(index.Find(3), 30);
+    for (int i = 0; i < 1000; ++i)
+        index.Add(i, i);
+    // Filling up to the reserved count moves nothing.
+    EXPECT_EQ(index.RoomBytes(), room);
+    EXPECT_EQ(index.Find(3), 30);
+    EXPECT_EQ(index.Find(999), 999);
+    EXPECT_EQ(index.Find(1000), -1);
+    // A smaller reservation keeps the room it has.
+    index.Reserve(10);
+    EXPECT_EQ(index.RoomBytes(), room);
+}
