@@ -1084,7 +1084,8 @@ void ELFFile::LabelSymbol(const char *name, const ElfSymbol &symbol, SymbolScrat
     if (!label)
         return;
     if (importStub) {
-        label->flags |= Label::kEntry | Label::kImportStub;
+        label->flags |= Label::kEntry;
+        symbols.MarkImportStub(label);
         return;
     }
     label->flags |= type == kSttFunc ? Label::kEntry : Label::kData;
@@ -1295,7 +1296,8 @@ void ELFFile::ReadImports(const ElfSectionHeader &rel)
             const Address at(relocation.r_offset);
             if (!symbols.FindSymbolAt(at))
                 if (Label *stub = symbols.AddLabel(at, symbol.name.Text())) {
-                    stub->flags |= Label::kEntry | Label::kImportStub;
+                    stub->flags |= Label::kEntry;
+                    symbols.MarkImportStub(stub);
                     importStubs_.push_back(stub);
                 }
             continue;
@@ -1462,7 +1464,8 @@ void ELFFile::LabelImportStubs()
         if (name.IsEmpty())
             continue;
         if (Label *label = symbols.AddLabel(at, name.Text())) {
-            label->flags |= Label::kEntry | Label::kImportStub;
+            label->flags |= Label::kEntry;
+            symbols.MarkImportStub(label);
             importStubs_.push_back(label);
         }
     }

@@ -490,8 +490,10 @@ void MacFile::NameImports(const MachSymtabCommand &symtab, const MachDysymtabCom
             if (symbols.FindSymbolAt(at))
                 continue;
             if (type == kMachSSymbolStubs) {
-                if (Label *stub = symbols.AddLabel(at, name))
-                    stub->flags |= Label::kEntry | Label::kImportStub;
+                if (Label *stub = symbols.AddLabel(at, name)) {
+                    stub->flags |= Label::kEntry;
+                    symbols.MarkImportStub(stub);
+                }
                 continue;
             }
             slotName.Assign("__imp__");

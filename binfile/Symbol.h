@@ -66,7 +66,7 @@ enum LabelFlags : uint32_t {
     kLabelProcEntry = 0x02, // the code walk starts a procedure here
     kLabelData = 0x20,      // the code walk never starts here
     kLabelUserProc = 0x40,  // set with kLabelProcEntry by the add-procedure commands
-    kLabelImportStub = 0x80, // set with kLabelProcEntry where a stub passes its callers on to an import
+    kLabelImportStub = 0x80, // set (by SymbolTable::MarkImportStub) where a stub passes its callers on to an import
 };
 
 // A code or data label.

@@ -157,7 +157,7 @@ void SymbolTable::AddExternalSlot(Address at, const std::string &name, bool func
         return;
     if (function) {
         if (Label *label = AddLabel(at, name.c_str()))
-            label->flags |= Label::kImportStub;
+            MarkImportStub(label);
         return;
     }
     Variable *variable = new Variable(at);
@@ -362,8 +362,20 @@ bool SymbolTable::FindSymbols(const char *name, GrowableArray<Symbol *> &out) co
     return out.Count() > 0;
 }
 
+void SymbolTable::MarkImportStub(Label *label)
+{
+    label->flags |= Label::kImportStub;
+    const Address at = label->GetAddress();
+    if (at < firstStub_)
+        firstStub_ = at;
+    if (lastStub_ < at)
+        lastStub_ = at;
+}
+
 bool SymbolTable::OwnExportOfStub(Address stub, Address &entry) const
 {
+    if (stub < firstStub_ || lastStub_ < stub)
+        return false;
     const Label *label = nullptr;
     for (AddrLocation *at = symbolsByAddress.Find(stub); at && !label; at = at->chain) {
         const Symbol *symbol = static_cast<const Symbol *>(at->data);

@@ -55,6 +55,10 @@ public:
     // is, anything else is a variable of `slotBytes` at the slot. Nothing
     // where a symbol is already.
     void AddExternalSlot(Address at, const std::string &name, bool function, uint8_t slotBytes);
+    // Flags the label as an import stub (Label::kImportStub) and widens the
+    // span of stub addresses that OwnExportOfStub looks in. Every reader
+    // that makes a stub flags it through here, never by setting the bit.
+    void MarkImportStub(Label *label);
     // The same, for a name whose text the name table keeps alive (see
     // NameTable::Keep): a new name entry points at the text, not at a copy.
     Label *AddLabelNamedByKeptText(Address address, const char *name);
@@ -185,6 +189,13 @@ private:
     mutable std::unordered_map<uint32_t, int> typeById_;
     mutable int typesIndexed_ = 0;
     mutable uint64_t typeRenames_ = 0; // TypeRenameCount() the index has seen
+
+    // The lowest and highest address of a label flagged by MarkImportStub;
+    // empty (first above last) until the first one. OwnExportOfStub answers
+    // "no" outside it without reading the symbols at the address, which
+    // spares a shared library's many calls of its own procedures.
+    Address firstStub_ = Address(UINT64_MAX);
+    Address lastStub_ = Address(0);
 
     ProcList *procs_ = nullptr;
     void (*destroyProcs_)(ProcList *) = nullptr;

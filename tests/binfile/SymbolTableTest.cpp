@@ -311,6 +311,43 @@ TEST(SymbolTable, NamesAndAddresses)
     EXPECT_EQ(table.FindSymbolAt(Address(0x3000))->data, var);
 }
 
+// A stub of the file's own export leads to the export; the answer is "no"
+// for a stub of a true import, for a label that is no stub (inside the
+// span of stub addresses or beyond it), and before any stub is marked.
+TEST(SymbolTable, OwnExportOfStub)
+{
+    SymbolTable table;
+    Address entry;
+    table.AddLabel(Address(0x5000), "open")->flags |= Label::kEntry;
+    EXPECT_FALSE(table.OwnExportOfStub(Address(0x5000), entry));
+
+    const struct {
+        uint64_t at;
+        const char *name;
+        bool stub;
+    } labels[] = {
+        {0x1000, "open", true}, {0x1010, "puts", true}, {0x1018, "open", false},
+        {0x1020, "read", true}, {0x6000, "read", false}, {0x7000, "open", false},
+    };
+    for (const auto &l : labels) {
+        Label *label = table.AddLabel(Address(l.at), l.name);
+        label->flags |= Label::kEntry;
+        if (l.stub)
+            table.MarkImportStub(label);
+    }
+    const struct {
+        uint64_t stub;
+        uint64_t entry; // 0: no export
+    } cases[] = {
+        {0x1000, 0x5000}, {0x1020, 0x6000}, {0x1010, 0}, {0x1018, 0}, {0x5000, 0}, {0x7000, 0}, {0xFFF, 0},
+    };
+    for (const auto &c : cases) {
+        entry = Address();
+        EXPECT_EQ(table.OwnExportOfStub(Address(c.stub), entry), c.entry != 0) << std::hex << c.stub;
+        EXPECT_EQ(entry, Address(c.entry)) << std::hex << c.stub;
+    }
+}
+
 TEST(SymbolTable, Variables)
 {
     SymbolTable table;

@@ -387,7 +387,9 @@ TEST(CodeWalkerImports, StubThatCallsTheResolverEndsAtTheCall)
     p.Code(kBase + 0x16, {0x90, 0xC3});                         // the next stub's code
     BinaryFile &file = p.Open();
     file.symbols.AddLabel(Address(kBase), "entry")->flags |= Label::kEntry;
-    file.symbols.AddLabel(Address(kBase + 0x10), "puts")->flags |= Label::kEntry | Label::kImportStub;
+    Label *stub = file.symbols.AddLabel(Address(kBase + 0x10), "puts");
+    stub->flags |= Label::kEntry;
+    file.symbols.MarkImportStub(stub);
 
     p.walker.Walk(Address(kBase));
     p.walker.CreateProcs();
