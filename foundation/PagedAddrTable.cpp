@@ -3,6 +3,7 @@
 // from where the last search ended.
 #include "foundation/PagedAddrTable.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -194,6 +195,50 @@ void PagedAddrTable::PutEntry(int pageIndex, int pos, AddrLocation *entry)
     lastKeys_[pageIndex] = page->LastKey();
 }
 
+// Moves the first `k` entries of the page at `index` to the end of the
+// page before it, which has room for them; the page keeps at least one.
+void PagedAddrTable::ShiftToPrevious(int index, int k)
+{
+    AddrTableSet *page = index_[index];
+    AddrTableSet *prev = index_[index - 1];
+    const int rest = page->count - k;
+    AddrLocation *joint = prev->entries[prev->count - 1];
+    std::memcpy(&prev->keys[prev->count], page->keys, sizeof(uint64_t) * k);
+    std::memcpy(&prev->entries[prev->count], page->entries, sizeof(AddrLocation *) * k);
+    prev->count += k;
+    std::memmove(page->keys, &page->keys[k], sizeof(uint64_t) * rest);
+    std::memmove(page->entries, &page->entries[k], sizeof(AddrLocation *) * rest);
+    page->count = rest;
+    joint->next = prev->entries[prev->count - k];
+    prev->entries[prev->count - k]->previous = joint;
+    prev->entries[prev->count - 1]->next = nullptr;
+    page->entries[0]->previous = nullptr;
+    lastKeys_[index - 1] = prev->LastKey();
+    firstKeys_[index] = page->FirstKey();
+}
+
+// Moves the last `k` entries of the page at `index` to the front of the
+// page after it, which has room for them; the page keeps at least one.
+void PagedAddrTable::ShiftToNext(int index, int k)
+{
+    AddrTableSet *page = index_[index];
+    AddrTableSet *next = index_[index + 1];
+    const int rest = page->count - k;
+    AddrLocation *joint = next->entries[0];
+    std::memmove(&next->keys[k], next->keys, sizeof(uint64_t) * next->count);
+    std::memmove(&next->entries[k], next->entries, sizeof(AddrLocation *) * next->count);
+    std::memcpy(next->keys, &page->keys[rest], sizeof(uint64_t) * k);
+    std::memcpy(next->entries, &page->entries[rest], sizeof(AddrLocation *) * k);
+    next->count += k;
+    page->count = rest;
+    next->entries[k - 1]->next = joint;
+    joint->previous = next->entries[k - 1];
+    next->entries[0]->previous = nullptr;
+    page->entries[rest - 1]->next = nullptr;
+    lastKeys_[index] = page->LastKey();
+    firstKeys_[index + 1] = next->FirstKey();
+}
+
 // Moves the lower half of the full page at `index` into a new page just
 // before it.
 void PagedAddrTable::SplitPage(int index)
@@ -245,14 +290,21 @@ void PagedAddrTable::Insert(Address address, void *data)
         }
         AddrTableSet *page = index_[pi];
         if (a < page->FirstKey()) {
-            // In the gap before this page: first in it, or alone in a new
-            // page before it when it is full.
+            // In the gap before this page: first in it; when it is full,
+            // last in the page before the gap, or alone in a new page
+            // between them when that one is full too.
             AddrLocation *entry = NewEntry(address, data);
             if (!entry)
                 return;
-            if (page->count >= AddrTableSet::kCapacity && !InsertPageAt(pi))
-                return;
-            PutEntry(pi, 0, entry);
+            if (page->count < AddrTableSet::kCapacity) {
+                PutEntry(pi, 0, entry);
+            } else if (pi > 0 && index_[pi - 1]->count < AddrTableSet::kCapacity) {
+                PutEntry(pi - 1, index_[pi - 1]->count, entry);
+            } else {
+                if (!InsertPageAt(pi))
+                    return;
+                PutEntry(pi, 0, entry);
+            }
             break;
         }
         const int pos = LowerBoundIn(page, a);
@@ -274,6 +326,19 @@ void PagedAddrTable::Insert(Address address, void *data)
                 return;
             PutEntry(pi, pos, entry);
             break;
+        }
+        // The page is full. Entries below the new one move to the end of
+        // the page before it, or those above it to the front of the page
+        // after it, as far as those have room: runs of ascending (or
+        // descending) inserts then leave full pages behind them. Only
+        // when both neighbours are full is the page split.
+        if (pi > 0 && index_[pi - 1]->count < AddrTableSet::kCapacity) {
+            ShiftToPrevious(pi, std::min(AddrTableSet::kCapacity - index_[pi - 1]->count, pos));
+            continue;
+        }
+        if (pi + 1 < static_cast<int>(index_.size()) && index_[pi + 1]->count < AddrTableSet::kCapacity) {
+            ShiftToNext(pi, std::min(AddrTableSet::kCapacity - index_[pi + 1]->count, page->count - pos));
+            continue;
         }
         const size_t pages = index_.size();
         SplitPage(pi);

@@ -43,9 +43,13 @@ public:
     AddrLocation *entries[kCapacity]; // the entries, ascending
 };
 
-// Ordered pages of at most 256 entries. A full page is split into two
-// halves of 128 when an address must go inside it; an address in the gap
-// before a page goes into that page. Page lookups bisect the page list and
+// Ordered pages of at most 256 entries. An address in the gap before a
+// page goes into that page, or at the end of the page before the gap when
+// that one is full. When an address must go inside a full page, the
+// entries below it move to the page before as far as that has room, else
+// those above it to the page after; only when both are full is the page
+// split into two halves of 128. Runs of rising or falling inserts so leave
+// full pages behind them. Page lookups bisect the page list and
 // remember the last page that covered a searched address; searches within
 // a page start where the previous one ended (callers mostly ask for the
 // same or the following entry). The pages, the entries and the further
@@ -93,6 +97,8 @@ private:
     int UpperBoundIn(const AddrTableSet *page, uint64_t a) const;
     AddrTableSet *InsertPageAt(int index);
     void PutEntry(int pageIndex, int pos, AddrLocation *entry);
+    void ShiftToPrevious(int index, int k);
+    void ShiftToNext(int index, int k);
     void SplitPage(int index);
     // A new entry from the arena; null (after "out of memory") when there
     // is no memory for it.

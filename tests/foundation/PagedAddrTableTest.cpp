@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -80,9 +81,13 @@ struct PageModel {
                 return;
             }
             std::vector<uint64_t> &p = pages[pi];
+            const bool prevRoom = pi > 0 && pages[pi - 1].size() < 256;
+            const bool nextRoom = pi + 1 < static_cast<int>(pages.size()) && pages[pi + 1].size() < 256;
             if (a < p.front()) {
                 if (p.size() < 256)
                     p.insert(p.begin(), a);
+                else if (prevRoom)
+                    pages[pi - 1].push_back(a);
                 else
                     pages.insert(pages.begin() + pi, std::vector<uint64_t>{a});
                 return;
@@ -95,6 +100,23 @@ struct PageModel {
             if (p.size() < 256) {
                 p.insert(p.begin() + pos, a);
                 return;
+            }
+            if (prevRoom) {
+                // The entries below `a` go to the end of the page before,
+                // as many as fit.
+                std::vector<uint64_t> &prev = pages[pi - 1];
+                size_t k = std::min(256 - prev.size(), pos);
+                prev.insert(prev.end(), p.begin(), p.begin() + k);
+                p.erase(p.begin(), p.begin() + k);
+                continue;
+            }
+            if (nextRoom) {
+                // Those above it to the front of the page after.
+                std::vector<uint64_t> &next = pages[pi + 1];
+                size_t k = std::min(256 - next.size(), p.size() - pos);
+                next.insert(next.begin(), p.end() - k, p.end());
+                p.erase(p.end() - k, p.end());
+                continue;
             }
             std::vector<uint64_t> lower(p.begin(), p.begin() + 128);
             p.erase(p.begin(), p.begin() + 128);
@@ -145,6 +167,10 @@ TEST(PagedAddrTable, PageLayouts)
         {"gap before a full page", plus(ascending(512, 10, 10), {2565}), {256, 1, 256}},
         {"gap before a page with room", plus(ascending(300, 10, 10), {2565}), {256, 45}},
         {"300 descending", descending, {44, 256}},
+        {"gap before a full page, room before the gap", plus(ascending(256, 10, 10), {5, 7}), {2, 256}},
+        {"full page, room before it", plus(ascending(256, 10, 10), {5, 1285}), {129, 129}},
+        {"full page, room after it", plus(ascending(300, 10, 10), {1285}), {128, 173}},
+        {"full page between full pages", plus(ascending(768, 10, 10), {3845}), {256, 128, 129, 256}},
         {"top of the 64-bit range", {0xFFFFFFFFFFFFFFFFull, 1, 0x8000000000000000ull}, {3}},
     };
     for (const Case &c : cases) {
@@ -331,6 +357,47 @@ TEST(PagedAddrTable, AgreesWithModels)
             const AddrLocation *p = t.FindPrevious(q);
             ASSERT_EQ(p ? p->address.Value() : 1, lo != model.begin() ? std::prev(lo)->first : 1);
         }
+    }
+}
+
+// Runs of inserts between the entries of full pages, rising or falling,
+// move entries into the neighbouring pages rather than split pages in
+// half: the pages stay full, and every lookup still answers what std::map
+// answers.
+TEST(PagedAddrTable, RunsOfInsertsKeepPagesFull)
+{
+    for (bool rising : {true, false}) {
+        PagedAddrTable t;
+        std::map<uint64_t, uintptr_t> model;
+        auto insert = [&](uint64_t a) {
+            t.Insert(a, Data(a));
+            model.emplace(a, a);
+        };
+        for (uint64_t i = 0; i < 10 * 256; ++i)
+            insert(100 + 10 * i); // ten full pages
+        ASSERT_EQ(t.PageCount(), 10);
+        for (uint64_t i = 0; i < 10 * 256; ++i)
+            insert(rising ? 105 + 10 * i : 100 + 10 * (10 * 256 - i) - 5);
+        CheckInvariants(t);
+        const std::vector<int> sizes = PageSizes(t);
+        int full = 0;
+        for (int n : sizes)
+            full += n == 256;
+        EXPECT_LE(sizes.size(), 21u) << rising; // 5120 entries: 20 pages when full
+        EXPECT_GE(full, 18) << rising;
+        for (uint64_t q = 95; q < 100 + 10 * 10 * 256 + 10; q += 3) {
+            auto lo = model.lower_bound(q);
+            auto hi = model.upper_bound(q);
+            ASSERT_EQ(AddrOf(t.Find(q)), lo != model.end() && lo->first == q ? q : 0) << q;
+            ASSERT_EQ(AddrOf(t.FindNext(q)), hi != model.end() ? hi->first : 0) << q;
+            ASSERT_EQ(AddrOf(t.FindPrevious(q)), lo != model.begin() ? std::prev(lo)->first : 0) << q;
+        }
+        std::vector<uint64_t> walked, expect;
+        for (const AddrLocation *e = t.First(); e; e = t.Next(e))
+            walked.push_back(e->address.Value());
+        for (const auto &m : model)
+            expect.push_back(m.first);
+        EXPECT_EQ(walked, expect) << rising;
     }
 }
 
