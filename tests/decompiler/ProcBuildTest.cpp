@@ -302,6 +302,18 @@ TEST(ProcBuild, JumpTableTargetsAtBlocksBecomeLabels)
     EXPECT_EQ(go->left->kind, kExprLocation);
 }
 
+// Builds the procedure and empties its blocks, for tests that fill them
+// by hand; false when it built no block.
+bool BuildWithEmptyBlocks(Proc &proc)
+{
+    proc.BuildIR();
+    if (proc.Analysis().blocks.IsEmpty())
+        return false;
+    for (BasicBlock *block : proc.Analysis().blocks)
+        block->statements.Clear();
+    return true;
+}
+
 // A temporary's node, and a statement of the tree appended to the first
 // block, made by hand for the memory-reference tests.
 ExprNode *TempNode(Proc &proc, int64_t number)
@@ -360,10 +372,7 @@ TEST(ProcBuild, MemoryReferencesNoteLargeAndScatteredTreesInOrder)
 {
     ByteProgram program;
     Proc &proc = *program.proc;
-    proc.BuildIR();
-    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
-    for (BasicBlock *block : proc.Analysis().blocks)
-        block->statements.Clear();
+    ASSERT_TRUE(BuildWithEmptyBlocks(proc));
     auto temp = [&proc](int64_t number) { return TempNode(proc, number); };
     auto statement = [&proc](ExprNode *root) { AppendStatement(proc, root); };
     std::vector<int64_t> expected;
@@ -409,10 +418,7 @@ TEST(ProcBuild, MemoryReferencesCountEachPlaceOnce)
 {
     ByteProgram program;
     Proc &proc = *program.proc;
-    proc.BuildIR();
-    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
-    for (BasicBlock *block : proc.Analysis().blocks)
-        block->statements.Clear();
+    ASSERT_TRUE(BuildWithEmptyBlocks(proc));
     auto place = [&proc](uint32_t kind, int64_t number, bool memory = false) {
         ExprNode *node = proc.NewExprNode(kExprLocation);
         Location *loc = proc.NewLocation(kind);
@@ -480,10 +486,7 @@ TEST(ProcBuild, MemoryReferencesCountManyPlacesOnce)
 {
     ByteProgram program;
     Proc &proc = *program.proc;
-    proc.BuildIR();
-    ASSERT_FALSE(proc.Analysis().blocks.IsEmpty());
-    for (BasicBlock *block : proc.Analysis().blocks)
-        block->statements.Clear();
+    ASSERT_TRUE(BuildWithEmptyBlocks(proc));
     auto place = [&proc](uint32_t kind, int64_t value) {
         ExprNode *node = proc.NewExprNode(kExprLocation);
         node->payload.location = proc.NewLocation(kind);
